@@ -1,0 +1,50 @@
+// The tolua-style registration and argument-test layer that the native script classes use.
+//
+// Class tables live in the registry under their type name and are themselves the class's metatable,
+// so `SystemUtil:getUUID()` passes the class table as argument 1 and `tolua_isusertable` checks it.
+#pragma once
+
+#include <lua.hpp>
+
+extern "C" {
+
+struct tolua_Error {
+  int index = 0;              // stack position of the failing argument
+  int array = 0;              // nonzero when an array element failed
+  const char* type = nullptr; // the expected type
+};
+
+void tolua_open(lua_State* L);
+void tolua_usertype(lua_State* L, const char* type);
+// Creates (or reuses) the table `name` in the current module; a null name means the globals.
+void tolua_module(lua_State* L, const char* name, int hasvar);
+// Pushes the module `name` of the current module (null: the globals) as the current module.
+void tolua_beginmodule(lua_State* L, const char* name);
+void tolua_endmodule(lua_State* L);
+// Puts the class table of type `name` under `lname` in the current module, derived from `base`.
+void tolua_cclass(lua_State* L, const char* lname, const char* name, const char* base,
+                  lua_CFunction col);
+void tolua_function(lua_State* L, const char* name, lua_CFunction func);
+
+// Argument tests: 1 when the argument fits; otherwise 0 and `err` says why. `def` nonzero lets an
+// absent argument pass. Like the engine's, the string and boolean tests let nil through.
+int tolua_isusertable(lua_State* L, int lo, const char* type, int def, tolua_Error* err);
+int tolua_isstring(lua_State* L, int lo, int def, tolua_Error* err);
+int tolua_isnumber(lua_State* L, int lo, int def, tolua_Error* err);
+int tolua_isboolean(lua_State* L, int lo, int def, tolua_Error* err);
+int tolua_istable(lua_State* L, int lo, int def, tolua_Error* err);
+int tolua_isnoobj(lua_State* L, int lo, tolua_Error* err);
+
+// Conversions; an absent argument yields `def`. tolua_tostring gives null for nil.
+const char* tolua_tostring(lua_State* L, int narg, const char* def);
+double tolua_tonumber(lua_State* L, int narg, double def);
+int tolua_toboolean(lua_State* L, int narg, int def);
+void tolua_pushstring(lua_State* L, const char* value);  // null pushes nil
+void tolua_pushnumber(lua_State* L, double value);
+void tolua_pushboolean(lua_State* L, int value);
+
+// Raises a script error. A message beginning "#f" names the failing argument from `err`:
+// "<msg>\n     argument #<n> is '<type>'; '<expected>' expected.\n". Does not return.
+void tolua_error(lua_State* L, const char* msg, tolua_Error* err);
+const char* tolua_typename(lua_State* L, int lo);
+}

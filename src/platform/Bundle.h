@@ -1,0 +1,38 @@
+// The application bundle: a directory with Info.plist, config.json, scripts and resources.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Value.h"
+
+namespace platform {
+
+class Bundle {
+ public:
+  // The main bundle; empty until load() succeeds.
+  static Bundle& main();
+
+  // Reads Info.plist (a missing or malformed one leaves an empty dictionary). False when `dir`
+  // is not a directory.
+  bool load(const std::filesystem::path& dir);
+
+  const std::filesystem::path& path() const { return path_; }
+  const Value& infoDictionary() const { return info_; }
+  std::string identifier() const;   // CFBundleIdentifier
+  std::string displayName() const;  // CFBundleDisplayName, else CFBundleName
+  std::string version() const;      // CFBundleVersion
+  // Every scheme of CFBundleURLTypes/CFBundleURLSchemes.
+  std::vector<std::string> urlSchemes() const;
+  // pathForResource:ofType: — nothing when the file does not exist.
+  std::optional<std::filesystem::path> pathForResource(const std::string& name,
+                                                       const std::string& type) const;
+
+ private:
+  std::filesystem::path path_;
+  Value info_ = Value::Dictionary{};
+};
+
+}  // namespace platform

@@ -1,0 +1,38 @@
+// What the platform reports about the device, read from a JSON device profile merged over
+// built-in defaults (an iPhone 6 on Wi-Fi). Keys: "machine", "systemName", "systemVersion",
+// "model", "identifierForVendor", "screen" {width, height, scale, modeWidth, modeHeight},
+// "network" {status: wifi|cellular|none, radio}, "carrier" {name, mcc, mnc, isoCountryCode},
+// "installedSchemes" [..], "video" {duration}.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "platform/Value.h"
+
+namespace platform {
+
+class DeviceProfile {
+ public:
+  static DeviceProfile& current();
+  static Value defaults();
+
+  // Merges the file's object over the defaults. False (profile unchanged) when the file cannot be
+  // read or is not a JSON object; `error` says why.
+  bool load(const std::filesystem::path& path, std::string* error = nullptr);
+  void reset();                     // back to the defaults
+  void merge(const Value& overlay);  // tests adjust single values
+
+  const Value& value() const { return value_; }
+  // Dotted paths ("screen.scale"); the fallback when absent or of another type.
+  const Value* at(const std::string& dottedPath) const;
+  std::string string(const std::string& dottedPath, const std::string& fallback = {}) const;
+  double number(const std::string& dottedPath, double fallback = 0) const;
+  bool flag(const std::string& dottedPath, bool fallback = false) const;
+
+ private:
+  DeviceProfile();
+  Value value_;
+};
+
+}  // namespace platform

@@ -1,0 +1,44 @@
+// Dispatch-queue stand-ins: the main queue posts to the main run loop, the global queue is a small
+// thread pool, a serial queue is one worker thread with a FIFO.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace platform {
+
+void dispatchMainAsync(std::function<void()> task);
+void dispatchGlobalAsync(std::function<void()> task);
+// Runs `task` on the main thread and waits for it; runs it at once when already there.
+void dispatchMainSync(const std::function<void()>& task);
+
+class SerialQueue {
+ public:
+  explicit SerialQueue(std::string label);
+  ~SerialQueue();  // finishes queued tasks, then joins
+  SerialQueue(const SerialQueue&) = delete;
+  SerialQueue& operator=(const SerialQueue&) = delete;
+
+  void async(std::function<void()> task);
+  // Waits until every task queued so far has run.
+  void drain();
+  const std::string& label() const { return label_; }
+
+ private:
+  void loop();
+  std::string label_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::deque<std::function<void()>> tasks_;
+  size_t done_ = 0;
+  size_t queued_ = 0;
+  bool stop_ = false;
+  std::thread worker_;
+};
+
+}  // namespace platform

@@ -1,0 +1,29 @@
+// The application's home directory (its container): Documents, Library/Caches,
+// Library/Preferences, and the keychain database. Created private to the user (0700).
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace platform {
+
+class Home {
+ public:
+  static Home& current();
+
+  // Creates the directory tree if needed. False when it cannot be created.
+  bool setRoot(const std::filesystem::path& root);
+  // $XDG_DATA_HOME/gameshell/<bundle id> (or ~/.local/share/...).
+  static std::filesystem::path defaultRoot(const std::string& bundleIdentifier);
+
+  const std::filesystem::path& root() const { return root_; }
+  std::filesystem::path documents() const { return root_ / "Documents"; }
+  std::filesystem::path caches() const { return root_ / "Library" / "Caches"; }
+  std::filesystem::path preferences() const { return root_ / "Library" / "Preferences"; }
+  std::filesystem::path keychainPath() const { return root_ / "Library" / "Keychains" / "keychain.db"; }
+
+ private:
+  std::filesystem::path root_;
+};
+
+}  // namespace platform

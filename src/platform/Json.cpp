@@ -1,0 +1,128 @@
+// RapidJSON is the one JSON library of the project; this file is the only place that speaks it
+// for Values.
+#include "platform/Json.h"
+
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+Value fromRapid(const rapidjson::Value& v) {
+  switch (v.GetType()) {
+    case rapidjson::kNullType: return Value();
+    case rapidjson::kFalseType: return Value(false);
+    case rapidjson::kTrueType: return Value(true);
+    case rapidjson::kStringType: return Value(std::string(v.GetString(), v.GetStringLength()));
+    case rapidjson::kNumberType:
+      if (v.IsInt64()) return Value(static_cast<int64_t>(v.GetInt64()));
+      if (v.IsUint64()) return Value(static_cast<double>(v.GetUint64()));
+      return Value(v.GetDouble());
+    case rapidjson::kArrayType: {
+      Value::Array a;
+      a.reserve(v.Size());
+      for (const auto& e : v.GetArray()) a.push_back(fromRapid(e));
+      return Value(std::move(a));
+    }
+    case rapidjson::kObjectType: {
+      Value::Dictionary d;
+      for (const auto& m : v.GetObject()) {
+        d[std::string(m.name.GetString(), m.name.GetStringLength())] = fromRapid(m.value);
+      }
+      return Value(std::move(d));
+    }
+  }
+  return Value();
+}
+
+template <typename Writer>
+void write(Writer& w, const Value& v) {
+  switch (v.type()) {
+    case Value::Type::Null: w.Null(); break;
+    case Value::Type::Bool: w.Bool(v.asBool()); break;
+    case Value::Type::Integer: w.Int64(v.asInteger()); break;
+    case Value::Type::Real: {
+      double d = v.asDouble();
+      if (std::isfinite(d)) {
+        w.Double(d);
+      } else {
+        w.Null();
+      }
+      break;
+    }
+    case Value::Type::String:
+      w.String(v.string()->data(), static_cast<rapidjson::SizeType>(v.string()->size()));
+      break;
+    case Value::Type::Data:
+      w.String(v.data()->bytes.data(), static_cast<rapidjson::SizeType>(v.data()->bytes.size()));
+      break;
+    case Value::Type::Array:
+      w.StartArray();
+      for (const auto& e : *v.array()) write(w, e);
+      w.EndArray();
+      break;
+    case Value::Type::Dictionary:
+      w.StartObject();
+      for (const auto& [k, e] : *v.dictionary()) {
+        w.Key(k.data(), static_cast<rapidjson::SizeType>(k.size()));
+        write(w, e);
+      }
+      w.EndObject();
+      break;
+  }
+}
+
+}  // namespace
+
+std::optional<Value> parseJson(std::string_view text, std::string* error) {
+  rapidjson::Document doc;
+  doc.Parse(text.data(), text.size());
+  if (doc.HasParseError()) {
+    if (error) *error = rapidjson::GetParseError_En(doc.GetParseError());
+    return std::nullopt;
+  }
+  return fromRapid(doc);
+}
+
+std::string writeJson(const Value& value, bool pretty) {
+  rapidjson::StringBuffer buf;
+  if (pretty) {
+    rapidjson::PrettyWriter<rapidjson::StringBuffer> w(buf);
+    w.SetIndent(' ', 2);
+    write(w, value);
+  } else {
+    rapidjson::Writer<rapidjson::StringBuffer> w(buf);
+    write(w, value);
+  }
+  return std::string(buf.GetString(), buf.GetSize());
+}
+
+bool isValidJsonObject(const Value& value) {
+  if (!value.isArray() && !value.isDictionary()) return false;
+  struct Check {
+    static bool ok(const Value& v) {
+      switch (v.type()) {
+        case Value::Type::Data: return false;
+        case Value::Type::Real: return std::isfinite(v.asDouble());
+        case Value::Type::Array:
+          for (const auto& e : *v.array())
+            if (!ok(e)) return false;
+          return true;
+        case Value::Type::Dictionary:
+          for (const auto& [k, e] : *v.dictionary())
+            if (!ok(e)) return false;
+          return true;
+        default: return true;
+      }
+    }
+  };
+  return Check::ok(value);
+}
+
+}  // namespace platform

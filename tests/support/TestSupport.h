@@ -1,0 +1,42 @@
+// Helpers shared by the test suites: temporary directories, files, and running the host program.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A fresh directory under the system temp dir, removed when the object goes away.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& rel) const { return path_ / rel; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+void writeFile(const std::filesystem::path& path, const std::string& bytes);
+std::string readFile(const std::filesystem::path& path);
+
+struct ProcessResult {
+  int exitCode = -1;  // 128 + signal when killed by a signal
+  std::string out;
+  std::string err;
+};
+
+// Runs the gameshell binary with the given arguments; stdin text is fed when given.
+ProcessResult runGameshell(const std::vector<std::string>& args, const std::string& stdinText = "");
+ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& stdinText = "");
+
+// Path of the built gameshell binary and of the source tree.
+std::string gameshellBinary();
+std::filesystem::path sourceDir();
+
+}  // namespace testsupport
