@@ -161,9 +161,8 @@ std::string base64EncodeString(std::string_view in) {
 
 std::optional<std::string> base64DecodeString(std::string_view in) {
   std::string s(base64DecodedMaxLength(in.size()), '\0');
-  std::optional<size_t> len =
-      base64DecodeTo(reinterpret_cast<const unsigned char*>(in.data()), in.size(),
-                     reinterpret_cast<unsigned char*>(s.data()));
+  std::optional<size_t> len = base64DecodeTo(reinterpret_cast<const unsigned char*>(in.data()),
+                                             in.size(), reinterpret_cast<unsigned char*>(s.data()));
   if (!len) return std::nullopt;
   s.resize(*len);
   return s;

@@ -27,8 +27,12 @@ std::optional<std::string> base64DecodeString(std::string_view in);
 // Buffer forms for callers that manage their own memory. The encoder writes exactly
 // base64EncodedLength(n) characters (no terminator); the decoder writes at most
 // base64DecodedMaxLength(n) bytes and returns how many, or an empty optional on error.
-constexpr size_t base64EncodedLength(size_t n) { return (n + 2) / 3 * 4; }
-constexpr size_t base64DecodedMaxLength(size_t n) { return n / 4 * 3 + 2; }
+constexpr size_t base64EncodedLength(size_t n) {
+  return (n + 2) / 3 * 4;
+}
+constexpr size_t base64DecodedMaxLength(size_t n) {
+  return n / 4 * 3 + 2;
+}
 size_t base64EncodeTo(const unsigned char* in, size_t n, char* out);
 std::optional<size_t> base64DecodeTo(const unsigned char* in, size_t n, unsigned char* out);
 
