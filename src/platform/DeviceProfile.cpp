@@ -44,7 +44,9 @@ Value DeviceProfile::defaults() {
     "network": {"status": "wifi", "radio": "CTRadioAccessTechnologyLTE"},
     "carrier": {"name": "China Mobile", "mcc": "460", "mnc": "00", "isoCountryCode": "cn"},
     "installedSchemes": [],
-    "video": {"duration": 3.0}
+    "video": {"duration": 3.0},
+    "hardwareModel": "N61AP",
+    "interfaces": {"en0": "192.168.1.23"}
   })");
   return parsed ? *parsed : Value(Value::Dictionary{});
 }

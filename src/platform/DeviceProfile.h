@@ -2,7 +2,10 @@
 // built-in defaults (an iPhone 6 on Wi-Fi). Keys: "machine", "systemName", "systemVersion",
 // "model", "identifierForVendor", "screen" {width, height, scale, modeWidth, modeHeight},
 // "network" {status: wifi|cellular|none, radio}, "carrier" {name, mcc, mnc, isoCountryCode},
-// "installedSchemes" [..], "video" {duration}.
+// "installedSchemes" [..], "video" {duration}; also "name" (the device's name), "hardwareModel"
+// ("hw.model", e.g. "N61AP"), "interfaces" {"en0": IPv4 text, ...} and
+// "network.unreachableHosts" [host names the reachability monitor reports as not reachable].
+// A null "carrier" means no carrier; null values elsewhere mean the platform reports nothing.
 #pragma once
 
 #include <filesystem>
@@ -20,7 +23,7 @@ class DeviceProfile {
   // Merges the file's object over the defaults. False (profile unchanged) when the file cannot be
   // read or is not a JSON object; `error` says why.
   bool load(const std::filesystem::path& path, std::string* error = nullptr);
-  void reset();                     // back to the defaults
+  void reset();                      // back to the defaults
   void merge(const Value& overlay);  // tests adjust single values
 
   const Value& value() const { return value_; }

@@ -18,12 +18,33 @@ struct CGSize {
   double width = 0, height = 0;
   bool operator==(const CGSize&) const = default;
 };
+struct CGPoint {
+  double x = 0, y = 0;
+  bool operator==(const CGPoint&) const = default;
+};
+struct UIColor {
+  double red = 0, green = 0, blue = 0, alpha = 1;
+  static UIColor clearColor() { return {0, 0, 0, 0}; }
+  static UIColor blackColor() { return {0, 0, 0, 1}; }
+  static UIColor whiteColor() { return {1, 1, 1, 1}; }
+  bool operator==(const UIColor&) const = default;
+};
+// UIViewAutoresizing bits.
+enum : unsigned {
+  UIViewAutoresizingNone = 0,
+  UIViewAutoresizingFlexibleLeftMargin = 1,
+  UIViewAutoresizingFlexibleWidth = 2,
+  UIViewAutoresizingFlexibleRightMargin = 4,
+  UIViewAutoresizingFlexibleTopMargin = 8,
+  UIViewAutoresizingFlexibleHeight = 16,
+  UIViewAutoresizingFlexibleBottomMargin = 32
+};
 
 class UIScreen {
  public:
   static UIScreen& mainScreen();
-  CGRect bounds() const;       // points, from the device profile
-  double scale() const;        // from the device profile
+  CGRect bounds() const;           // points, from the device profile
+  double scale() const;            // from the device profile
   CGSize currentModeSize() const;  // pixels of the current display mode
 };
 
@@ -40,8 +61,17 @@ class UIView : public std::enable_shared_from_this<UIView> {
   void removeFromSuperview();
   std::shared_ptr<UIView> superview() const { return superview_.lock(); }
   const std::vector<std::shared_ptr<UIView>>& subviews() const { return subviews_; }
+  // Bounds keep the centre, as on the device; only the size of `b` is used.
+  void setBounds(CGRect b);
+  CGPoint center() const { return {frame_.x + frame_.width / 2, frame_.y + frame_.height / 2}; }
+  void setCenter(CGPoint c);
   bool hidden = false;
   int tag = 0;
+  // Appearance and layout settings are only kept.
+  UIColor backgroundColor = UIColor::clearColor();
+  bool opaque = true;
+  bool autoresizesSubviews = true;
+  unsigned autoresizingMask = UIViewAutoresizingNone;
 
  private:
   CGRect frame_;
