@@ -1,1 +1,329 @@
-int main() { return 0; }
+// The host program: plays the operating system for the shell. It builds the platform from a
+// bundle, a home directory and a device profile, launches the application as iOS would, feeds
+// lifecycle events from an events file, and drives the main run loop until a limit is reached.
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/Director.h"
+#include "engine/FileUtils.h"
+#include "engine/LuaEngine.h"
+#include "platform/Bundle.h"
+#include "platform/DeviceProfile.h"
+#include "platform/Home.h"
+#include "platform/RunLoop.h"
+#include "platform/Settings.h"
+#include "shell/AppController.h"
+#include "shell/SDKUtilIOSImp.h"
+#include "shell/StartupTrace.h"
+
+#if __has_include("skeleton/SkeletonDump.h")
+#include "skeleton/SkeletonDump.h"
+#define GS_HAS_SKELETON_DUMP 1
+#endif
+
+namespace {
+
+const char kUsage[] =
+    "usage: gameshell [--bundle DIR] [--home DIR] [--device FILE] [--set KEY=VALUE]...\n"
+    "                 [--frames N] [--seconds S] [--events FILE|-] [--virtual-time] [--trace]\n"
+    "       gameshell --dump-skeleton FILE --atlas FILE [--scale S]\n";
+
+struct Options {
+  std::string bundle;
+  std::string home;
+  std::string device;
+  std::vector<std::string> sets;
+  std::optional<long> frames;
+  std::optional<double> seconds;
+  std::string events;
+  bool virtualTime = false;
+  bool trace = false;
+  std::string dumpSkeleton;
+  std::string atlas;
+  float scale = 1;
+};
+
+bool parseNumber(const std::string& s, double& out) {
+  char* end = nullptr;
+  out = std::strtod(s.c_str(), &end);
+  return !s.empty() && end && *end == '\0';
+}
+
+// Returns an error text, or empty when the command line is good.
+std::string parseOptions(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    double n = 0;
+    if (a == "--bundle") {
+      if (!value(o.bundle)) return "--bundle needs a directory";
+    } else if (a == "--home") {
+      if (!value(o.home)) return "--home needs a directory";
+    } else if (a == "--device") {
+      if (!value(o.device)) return "--device needs a file";
+    } else if (a == "--set") {
+      if (!value(v) || v.find('=') == std::string::npos || v[0] == '=')
+        return "--set needs KEY=VALUE";
+      o.sets.push_back(v);
+    } else if (a == "--frames") {
+      if (!value(v) || !parseNumber(v, n) || n < 0) return "--frames needs a number";
+      o.frames = static_cast<long>(n);
+    } else if (a == "--seconds") {
+      if (!value(v) || !parseNumber(v, n) || n < 0) return "--seconds needs a number";
+      o.seconds = n;
+    } else if (a == "--events") {
+      if (!value(o.events)) return "--events needs a file or -";
+    } else if (a == "--virtual-time") {
+      o.virtualTime = true;
+    } else if (a == "--trace") {
+      o.trace = true;
+    } else if (a == "--dump-skeleton") {
+      if (!value(o.dumpSkeleton)) return "--dump-skeleton needs a file";
+    } else if (a == "--atlas") {
+      if (!value(o.atlas)) return "--atlas needs a file";
+    } else if (a == "--scale") {
+      if (!value(v) || !parseNumber(v, n)) return "--scale needs a number";
+      o.scale = static_cast<float>(n);
+    } else if (a == "--help" || a == "-h") {
+      return "help";
+    } else {
+      return "unknown option " + a;
+    }
+  }
+  return {};
+}
+
+void tracePrint(const std::string& line) {
+  std::string out = "trace: " + line + "\n";
+  fwrite(out.data(), 1, out.size(), stdout);
+  fflush(stdout);
+}
+
+// Plays the events file one line at a time on the main thread; "wait" pauses the feed on the
+// run loop's clock, so it works with virtual time too.
+class EventFeed {
+ public:
+  EventFeed(AppController& controller, int& exitCode) : controller_(controller), exitCode_(exitCode) {}
+
+  bool open(const std::string& source) {
+    if (source == "-") {
+      reader_ = std::thread([this] {
+        std::string line;
+        while (std::getline(std::cin, line)) push(line);
+      });
+      reader_.detach();
+      return true;
+    }
+    std::ifstream f(source);
+    if (!f) return false;
+    std::string line;
+    while (std::getline(f, line)) lines_.push_back(line);
+    platform::RunLoop::main().post([this] { pump(); });
+    return true;
+  }
+
+ private:
+  void push(const std::string& line) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      pending_.push_back(line);
+    }
+    platform::RunLoop::main().post([this] {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        while (!pending_.empty()) {
+          lines_.push_back(pending_.front());
+          pending_.pop_front();
+        }
+      }
+      pump();
+    });
+  }
+
+  void pump() {
+    while (!waiting_ && !lines_.empty()) {
+      std::string line = lines_.front();
+      lines_.pop_front();
+      handle(line);
+    }
+  }
+
+  void handle(std::string line) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line[start] == '#') return;
+    line = line.substr(start);
+    size_t sp = line.find(' ');
+    std::string cmd = line.substr(0, sp);
+    std::string arg = sp == std::string::npos ? "" : line.substr(sp + 1);
+    if (cmd == "background") {
+      controller_.applicationDidEnterBackground();
+    } else if (cmd == "foreground") {
+      controller_.applicationWillEnterForeground();
+    } else if (cmd == "resign-active") {
+      controller_.applicationWillResignActive();
+    } else if (cmd == "become-active") {
+      controller_.applicationDidBecomeActive();
+    } else if (cmd == "memory-warning") {
+      controller_.applicationDidReceiveMemoryWarning();
+    } else if (cmd == "relay") {
+      // A platform kit reporting from its own thread.
+      std::thread([arg] { SDKUtilIOSImp::sharedInstance().sendMessage(arg); }).join();
+    } else if (cmd == "wait") {
+      double s = 0;
+      if (!parseNumber(arg, s) || s < 0) {
+        fprintf(stderr, "gameshell: bad wait: %s\n", arg.c_str());
+        return;
+      }
+      waiting_ = true;
+      platform::RunLoop::main().addTimer(s, 0, [this] {
+        waiting_ = false;
+        pump();
+      });
+    } else if (cmd == "quit") {
+      controller_.applicationWillTerminate();
+      exitCode_ = 0;
+      platform::RunLoop::main().stop();
+    } else if (cmd == "open-url" || cmd == "notification" || cmd == "page-navigate") {
+      fprintf(stderr, "gameshell: %s is not handled by this build\n", cmd.c_str());
+    } else {
+      fprintf(stderr, "gameshell: unknown event: %s\n", cmd.c_str());
+    }
+  }
+
+  AppController& controller_;
+  int& exitCode_;
+  std::deque<std::string> lines_;
+  std::deque<std::string> pending_;
+  std::mutex mutex_;
+  bool waiting_ = false;
+  std::thread reader_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Signals are taken by one thread with sigwait, so the main thread is never interrupted.
+  sigset_t sigs;
+  sigemptyset(&sigs);
+  sigaddset(&sigs, SIGINT);
+  sigaddset(&sigs, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &sigs, nullptr);
+
+  Options opt;
+  std::string err = parseOptions(argc, argv, opt);
+  if (err == "help") {
+    fputs(kUsage, stdout);
+    return 0;
+  }
+  if (!err.empty()) {
+    fprintf(stderr, "gameshell: %s\n%s", err.c_str(), kUsage);
+    return 2;
+  }
+
+  if (!opt.dumpSkeleton.empty()) {
+#ifdef GS_HAS_SKELETON_DUMP
+    if (opt.atlas.empty()) {
+      fprintf(stderr, "gameshell: --dump-skeleton needs --atlas FILE\n");
+      return 2;
+    }
+    return runSkeletonDump(opt.dumpSkeleton, opt.atlas, opt.scale, std::cout);
+#else
+    fprintf(stderr, "gameshell: skeleton support is not built\n");
+    return 2;
+#endif
+  }
+
+  platform::Bundle& bundle = platform::Bundle::main();
+  std::string bundleDir = opt.bundle.empty() ? GS_DEMO_DIR : opt.bundle;
+  if (!bundle.load(bundleDir)) {
+    fprintf(stderr, "gameshell: bundle directory not found: %s\n", bundleDir.c_str());
+    return 2;
+  }
+  std::string settingsError;
+  if (!platform::Settings::shared().loadFile(bundle.path() / "settings.json", &settingsError)) {
+    fprintf(stderr, "gameshell: settings.json: %s\n", settingsError.c_str());
+    return 2;
+  }
+  for (const auto& kv : opt.sets) platform::Settings::shared().setFromArgument(kv);
+
+  std::filesystem::path home = opt.home.empty() ? platform::Home::defaultRoot(bundle.identifier())
+                                               : std::filesystem::path(opt.home);
+  if (!platform::Home::current().setRoot(home)) {
+    fprintf(stderr, "gameshell: cannot use home directory %s\n", home.c_str());
+    return 2;
+  }
+  if (!opt.device.empty()) {
+    std::string deviceError;
+    if (!platform::DeviceProfile::current().load(opt.device, &deviceError)) {
+      fprintf(stderr, "gameshell: device profile: %s\n", deviceError.c_str());
+      return 2;
+    }
+  }
+
+  auto* files = cocos2d::FileUtils::getInstance();
+  files->setSearchPaths({bundle.path().string()});
+  files->setWritablePath(platform::Home::current().documents().string());
+
+  platform::RunLoop& loop = platform::RunLoop::main();
+  loop.bindToCurrentThread();
+  loop.setVirtualClock(opt.virtualTime);
+
+  std::thread([sigs] {
+    int sig = 0;
+    if (sigwait(&sigs, &sig) == 0) {
+      platform::RunLoop::main().post([] { platform::RunLoop::main().stop(); });
+    }
+  }).detach();
+
+  if (opt.trace) {
+    setStartupTraceObserver(tracePrint);
+    cocos2d::Director::getInstance()->getEventDispatcher()->setDispatchObserver(
+        [](const std::string& name) { tracePrint("dispatch " + name); });
+  }
+
+  int exitCode = 0;
+  long frames = 0;
+  if (opt.frames) {
+    long limit = *opt.frames;
+    if (limit == 0) loop.stop();
+    cocos2d::Director::getInstance()->setFrameObserver([&frames, limit] {
+      if (++frames >= limit) platform::RunLoop::main().stop();
+    });
+  }
+
+  AppController controller;
+  EventFeed feed(controller, exitCode);
+  if (!opt.events.empty() && !feed.open(opt.events)) {
+    fprintf(stderr, "gameshell: cannot read events file %s\n", opt.events.c_str());
+    return 2;
+  }
+
+  controller.applicationDidFinishLaunchingWithOptions();
+  controller.applicationDidBecomeActive();
+
+  std::optional<double> until;
+  if (opt.seconds) until = loop.now() + *opt.seconds;
+  if (!loop.stopped()) loop.run(until);
+
+  // Close the script state before static destructors run, so no listener outlives it.
+  cocos2d::Director::getInstance()->setFrameObserver(nullptr);
+  cocos2d::LuaEngine::destroyInstance();
+  fflush(stdout);
+  return exitCode;
+}

@@ -1,0 +1,137 @@
+// Start-up order matters: every script module is registered and the script key set before the
+// entry script runs, because the scripts look for all of them at load time.
+#include "shell/AppDelegate.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "engine/Director.h"
+#include "engine/GLView.h"
+#include "engine/LuaEngine.h"
+#include "engine/SimpleAudioEngine.h"
+#include "engine/ZipUtils.h"
+#include "engine/lua_modules.h"
+#include "platform/Settings.h"
+#include "shell/StartupTrace.h"
+
+#if __has_include("engine/network/lua_network.h")
+#include "engine/network/lua_network.h"
+#define GS_HAS_NETWORK 1
+#endif
+#if __has_include("skeleton/lua_skeleton.h")
+#include "skeleton/lua_skeleton.h"
+#define GS_HAS_SKELETON 1
+#endif
+#if __has_include("shell/md5/lua_md5.h")
+#include "shell/md5/lua_md5.h"
+#define GS_HAS_MD5 1
+#endif
+#if __has_include("shell/lua_util_extends.h")
+#include "shell/lua_util_extends.h"
+#define GS_HAS_SYSTEMUTIL 1
+#endif
+#if __has_include("schema/lschema.h")
+#include "schema/lschema.h"
+#define GS_HAS_SCHEMA 1
+#endif
+
+extern "C" int luaopen_lpeg(lua_State* L);
+
+namespace {
+
+uint32_t textureKeyPart(int index) {
+  std::string v = platform::Settings::shared().get("texture.key" + std::to_string(index), "0");
+  return static_cast<uint32_t>(std::strtoul(v.c_str(), nullptr, 0));
+}
+
+}  // namespace
+
+AppDelegate::~AppDelegate() { CocosDenshion::SimpleAudioEngine::end(); }
+
+void AppDelegate::initGLContextAttrs() {
+  cocos2d::GLContextAttrs attrs;
+  attrs.redBits = 8;
+  attrs.greenBits = 8;
+  attrs.blueBits = 8;
+  attrs.alphaBits = 8;
+  attrs.depthBits = 24;
+  attrs.stencilBits = 8;
+  cocos2d::GLView::setGLContextAttrs(attrs);
+}
+
+bool AppDelegate::applicationDidFinishLaunching() {
+  auto& settings = platform::Settings::shared();
+
+  // 1. Compressed-texture key, part 0 first.
+  for (int i = 0; i < 4; ++i) cocos2d::ZipUtils::setPvrEncryptionKeyPart(i, textureKeyPart(i));
+
+  // 2. Frame interval.
+  cocos2d::Director::getInstance()->setAnimationInterval(
+      settings.number("director.animationInterval", 1.0 / 30));
+
+  // 3. The script engine and its single state.
+  cocos2d::LuaEngine* engine = cocos2d::LuaEngine::getInstance();
+  cocos2d::ScriptEngineManager::getInstance()->setScriptEngine(engine);
+  cocos2d::LuaStack* stack = engine->getLuaStack();
+  lua_State* L = stack->getLuaState();
+  startupTrace("script-engine");
+
+  // 4. Engine modules, then the system's own.
+  register_cocosdenshion_module(L);
+#ifdef GS_HAS_NETWORK
+  register_network_module(L);
+#endif
+  register_cocosbuilder_module(L);
+  register_cocostudio_module(L);
+  register_ui_moudle(L);
+  register_extension_module(L);
+#ifdef GS_HAS_SKELETON
+  register_skeleton_module(L);
+#endif
+  register_cocos3d_module(L);
+  register_audioengine_module(L);
+#ifdef GS_HAS_MD5
+  register_md5(L);
+#endif
+#ifdef GS_HAS_SYSTEMUTIL
+  tolua_util_reg_function(L);
+#endif
+  // tolua_sdk_util_reg_function(L) — the script class "SDKUtil" — registers here.
+  startupTrace("modules-registered");
+
+  // 5. Script key and sign.
+  std::string key = settings.get("script.key", "RBmistval");
+  std::string sign = settings.get("script.sign", "QN");
+  stack->setXXTEAKeyAndSign(key.data(), static_cast<int>(key.size()), sign.data(),
+                            static_cast<int>(sign.size()));
+
+  // 6. LPeg as the global "lpeg".
+  lua_pushcfunction(L, luaopen_lpeg);
+  lua_call(L, 0, 0);
+  lua_settop(L, 0);
+
+  // 7. "schema.core".
+#ifdef GS_HAS_SCHEMA
+  luaopen_schema_core(L);
+  lua_settop(L, 0);
+#endif
+
+  // 8. The entry script; its result is not examined.
+  startupTrace("entry-script");
+  engine->executeScriptFile(settings.get("script.entry", "src/main.lua").c_str());
+  return true;
+}
+
+void AppDelegate::applicationDidEnterBackground() {
+  cocos2d::Director::getInstance()->stopAnimation();
+  startupTrace("stopAnimation");
+  CocosDenshion::SimpleAudioEngine::getInstance()->pauseBackgroundMusic();
+  startupTrace("pauseBackgroundMusic");
+}
+
+void AppDelegate::applicationWillEnterForeground() {
+  cocos2d::Director::getInstance()->startAnimation();
+  startupTrace("startAnimation");
+  CocosDenshion::SimpleAudioEngine::getInstance()->resumeBackgroundMusic();
+  startupTrace("resumeBackgroundMusic");
+}

@@ -1,0 +1,64 @@
+// JSON and property-list conversions of the dynamic value.
+#include <gtest/gtest.h>
+
+#include "platform/Json.h"
+#include "platform/Plist.h"
+#include "platform/Settings.h"
+#include "support/TestSupport.h"
+
+using platform::Value;
+
+TEST(ValueTest, JsonRoundTripKeepsIntegersApartFromReals) {
+  auto v = platform::parseJson(R"({"a":1,"b":1.5,"c":[true,null,"x"],"d":{"e":"f"}})");
+  ASSERT_TRUE(v);
+  EXPECT_TRUE(v->find("a")->isInteger());
+  EXPECT_TRUE(v->find("b")->isReal());
+  EXPECT_TRUE((*v->find("c")->array())[1].isNull());
+  auto again = platform::parseJson(platform::writeJson(*v, true));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*again, *v);
+}
+
+TEST(ValueTest, JsonErrorsAreReported) {
+  std::string err;
+  EXPECT_FALSE(platform::parseJson("{\"a\":", &err));
+  EXPECT_FALSE(err.empty());
+  EXPECT_FALSE(platform::isValidJsonObject(Value("text")));
+  EXPECT_TRUE(platform::isValidJsonObject(Value(Value::Array{})));
+}
+
+TEST(ValueTest, PlistRoundTripBinaryAndXml) {
+  Value v;
+  v.set("name", "x");
+  v.set("n", 42);
+  v.set("r", 0.25);
+  v.set("flag", true);
+  v.set("bytes", Value::Data{std::string("\0\1\2", 3)});
+  v.set("list", Value::Array{Value("a"), Value(2)});
+  for (const std::string& bytes : {platform::writePlistBinary(v), platform::writePlistXml(v)}) {
+    auto back = platform::parsePlist(bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, v);
+  }
+  EXPECT_FALSE(platform::parsePlist("not a plist"));
+}
+
+TEST(ValueTest, SettingsFileAndOverrides) {
+  testsupport::TempDir dir;
+  testsupport::writeFile(dir / "settings.json", R"({"a":"1","b":2,"c":true})");
+  auto& s = platform::Settings::shared();
+  s.clear();
+  ASSERT_TRUE(s.loadFile(dir / "settings.json"));
+  EXPECT_EQ(s.get("a", "x"), "1");
+  EXPECT_EQ(s.number("b", 0), 2);
+  EXPECT_TRUE(s.flag("c", false));
+  EXPECT_TRUE(s.setFromArgument("a=over=ride"));
+  EXPECT_EQ(s.get("a", "x"), "over=ride");
+  EXPECT_FALSE(s.setFromArgument("=x"));
+  EXPECT_EQ(s.get("missing", "dflt"), "dflt");
+  testsupport::writeFile(dir / "bad.json", "[1,2");
+  std::string err;
+  EXPECT_FALSE(s.loadFile(dir / "bad.json", &err));
+  EXPECT_EQ(s.get("a", "x"), "over=ride");
+  s.clear();
+}
