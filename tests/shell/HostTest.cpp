@@ -139,7 +139,7 @@ TEST_F(HostTest, BadCommandLinesAreRejected) {
   }
 }
 
-TEST_F(HostTest, SecondsLimitAndSigterm) {
+TEST_F(HostTest, SecondsLimitEndsTheRun) {
   writeMain("print('up')");
   auto r = runGameshell(args({"--seconds", "2"}));
   EXPECT_EQ(r.exitCode, 0);
