@@ -118,7 +118,8 @@ void tracePrint(const std::string& line) {
 // run loop's clock, so it works with virtual time too.
 class EventFeed {
  public:
-  EventFeed(AppController& controller, int& exitCode) : controller_(controller), exitCode_(exitCode) {}
+  EventFeed(AppController& controller, int& exitCode)
+      : controller_(controller), exitCode_(exitCode) {}
 
   bool open(const std::string& source) {
     if (source == "-") {
@@ -263,7 +264,7 @@ int main(int argc, char** argv) {
   for (const auto& kv : opt.sets) platform::Settings::shared().setFromArgument(kv);
 
   std::filesystem::path home = opt.home.empty() ? platform::Home::defaultRoot(bundle.identifier())
-                                               : std::filesystem::path(opt.home);
+                                                : std::filesystem::path(opt.home);
   if (!platform::Home::current().setRoot(home)) {
     fprintf(stderr, "gameshell: cannot use home directory %s\n", home.c_str());
     return 2;

@@ -28,7 +28,8 @@ void BM_RelayFromFourThreads(benchmark::State& state) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
       threads.emplace_back([perThread] {
-        for (int i = 0; i < perThread; ++i) SDKUtilIOSImp::sharedInstance().sendMessage("OnSuccess");
+        for (int i = 0; i < perThread; ++i)
+          SDKUtilIOSImp::sharedInstance().sendMessage("OnSuccess");
       });
     while (delivered < static_cast<long>(kThreads) * perThread) director->mainLoop();
     for (auto& th : threads) th.join();

@@ -12,7 +12,9 @@ Application*& shared() {
 }
 }  // namespace
 
-Application::Application() { shared() = this; }
+Application::Application() {
+  shared() = this;
+}
 Application::~Application() {
   if (shared() == this) shared() = nullptr;
 }
@@ -20,13 +22,23 @@ Application::~Application() {
 void Application::setAnimationInterval(float interval) {
   Director::getInstance()->setAnimationInterval(interval);
 }
-LanguageType Application::getCurrentLanguage() { return LanguageType::CHINESE; }
-const char* Application::getCurrentLanguageCode() { return "zh"; }
-Platform Application::getTargetPlatform() { return Platform::OS_IPHONE; }
-bool Application::openURL(const std::string&) { return false; }
+LanguageType Application::getCurrentLanguage() {
+  return LanguageType::CHINESE;
+}
+const char* Application::getCurrentLanguageCode() {
+  return "zh";
+}
+Platform Application::getTargetPlatform() {
+  return Platform::OS_IPHONE;
+}
+bool Application::openURL(const std::string&) {
+  return false;
+}
 void Application::applicationScreenSizeChanged(int, int) {}
 
-Application* Application::getInstance() { return shared(); }
+Application* Application::getInstance() {
+  return shared();
+}
 
 int Application::run() {
   if (!applicationDidFinishLaunching()) return 1;

@@ -16,8 +16,12 @@ void Director::setAnimationInterval(double interval) {
   if (timer_) platform::RunLoop::main().setTimerInterval(timer_, interval_);
 }
 
-void Director::pause() { paused_ = true; }
-void Director::resume() { paused_ = false; }
+void Director::pause() {
+  paused_ = true;
+}
+void Director::resume() {
+  paused_ = false;
+}
 
 void Director::startAnimation() {
   if (timer_) return;
@@ -30,7 +34,9 @@ void Director::stopAnimation() {
   timer_ = 0;
 }
 
-void Director::purgeCachedData() { ++purges_; }
+void Director::purgeCachedData() {
+  ++purges_;
+}
 
 void Director::mainLoop() {
   if (!paused_) scheduler_.update(static_cast<float>(interval_));

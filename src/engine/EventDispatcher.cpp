@@ -20,7 +20,9 @@ void EventDispatcher::removeCustomEventListeners(const std::string& eventName) {
   std::erase_if(listeners_, [&](const auto& l) { return l->eventName() == eventName; });
 }
 
-void EventDispatcher::removeAllEventListeners() { listeners_.clear(); }
+void EventDispatcher::removeAllEventListeners() {
+  listeners_.clear();
+}
 
 void EventDispatcher::dispatchEvent(Event* event) {
   auto* custom = dynamic_cast<EventCustom*>(event);
@@ -43,8 +45,9 @@ void EventDispatcher::dispatchCustomEvent(const std::string& eventName, void* us
 }
 
 size_t EventDispatcher::listenerCount(const std::string& eventName) const {
-  return static_cast<size_t>(std::count_if(listeners_.begin(), listeners_.end(),
-                                           [&](const auto& l) { return l->eventName() == eventName; }));
+  return static_cast<size_t>(
+      std::count_if(listeners_.begin(), listeners_.end(),
+                    [&](const auto& l) { return l->eventName() == eventName; }));
 }
 
 void EventDispatcher::setDispatchObserver(std::function<void(const std::string&)> observer) {

@@ -1,4 +1,5 @@
-// The engine's file utilities: search paths starting at the bundle, whole-file reads, writable path.
+// The engine's file utilities: search paths starting at the bundle, whole-file reads, writable
+// path.
 #pragma once
 
 #include <string>

@@ -30,8 +30,12 @@ std::shared_ptr<CCEAGLView> CCEAGLView::viewWithFrame(double, double, double wid
   return v;
 }
 
-void GLView::setGLContextAttrs(const GLContextAttrs& a) { attrs() = a; }
-GLContextAttrs GLView::getGLContextAttrs() { return attrs(); }
+void GLView::setGLContextAttrs(const GLContextAttrs& a) {
+  attrs() = a;
+}
+GLContextAttrs GLView::getGLContextAttrs() {
+  return attrs();
+}
 
 std::shared_ptr<GLViewImpl> GLViewImpl::createWithEAGLView(std::shared_ptr<CCEAGLView> view) {
   auto g = std::make_shared<GLViewImpl>();
@@ -57,7 +61,11 @@ void GLViewImpl::convertAttrs() {
   }
 }
 
-const std::string& GLViewImpl::pixelFormat() { return pixelFormatSlot(); }
-const std::string& GLViewImpl::depthFormat() { return depthFormatSlot(); }
+const std::string& GLViewImpl::pixelFormat() {
+  return pixelFormatSlot();
+}
+const std::string& GLViewImpl::depthFormat() {
+  return depthFormatSlot();
+}
 
 }  // namespace cocos2d

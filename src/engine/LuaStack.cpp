@@ -201,7 +201,9 @@ int LuaStack::retainFunction(int index) {
   return luaL_ref(L_, LUA_REGISTRYINDEX);
 }
 
-void LuaStack::releaseFunction(int handler) { luaL_unref(L_, LUA_REGISTRYINDEX, handler); }
+void LuaStack::releaseFunction(int handler) {
+  luaL_unref(L_, LUA_REGISTRYINDEX, handler);
+}
 
 int LuaStack::executeFunctionByHandler(int handler, int numArgs) {
   lua_rawgeti(L_, LUA_REGISTRYINDEX, handler);

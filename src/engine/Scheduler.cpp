@@ -20,8 +20,7 @@ void Scheduler::schedule(Callback callback, const std::string& key, float interv
 void Scheduler::unschedule(const std::string& key) {
   for (auto& e : entries_)
     if (e.key == key) e.removed = true;
-  if (!updating_)
-    std::erase_if(entries_, [](const Entry& e) { return e.removed; });
+  if (!updating_) std::erase_if(entries_, [](const Entry& e) { return e.removed; });
 }
 
 void Scheduler::unscheduleAll() {

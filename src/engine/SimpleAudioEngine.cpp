@@ -13,7 +13,11 @@ SimpleAudioEngine* SimpleAudioEngine::getInstance() {
   return &engine;
 }
 
-void SimpleAudioEngine::end() { ended = true; }
-bool SimpleAudioEngine::hasEnded() { return ended; }
+void SimpleAudioEngine::end() {
+  ended = true;
+}
+bool SimpleAudioEngine::hasEnded() {
+  return ended;
+}
 
 }  // namespace CocosDenshion

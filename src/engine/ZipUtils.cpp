@@ -18,7 +18,11 @@ void ZipUtils::setPvrEncryptionKeyPart(int index, uint32_t value) {
   ++setCount;
 }
 
-std::array<uint32_t, 4> ZipUtils::pvrEncryptionKey() { return key; }
-std::array<int, 4> ZipUtils::lastSetOrder() { return order; }
+std::array<uint32_t, 4> ZipUtils::pvrEncryptionKey() {
+  return key;
+}
+std::array<int, 4> ZipUtils::lastSetOrder() {
+  return order;
+}
 
 }  // namespace cocos2d

@@ -47,9 +47,15 @@ LuaStack* stackFor(lua_State* L) {
   return e && e->getLuaStack()->getLuaState() == L ? e->getLuaStack() : nullptr;
 }
 
-int director_getInstance(lua_State* L) { return pushInstance(L, "cc.Director"); }
-int director_getEventDispatcher(lua_State* L) { return pushInstance(L, "cc.EventDispatcher"); }
-int director_getScheduler(lua_State* L) { return pushInstance(L, "cc.Scheduler"); }
+int director_getInstance(lua_State* L) {
+  return pushInstance(L, "cc.Director");
+}
+int director_getEventDispatcher(lua_State* L) {
+  return pushInstance(L, "cc.EventDispatcher");
+}
+int director_getScheduler(lua_State* L) {
+  return pushInstance(L, "cc.Scheduler");
+}
 int director_pause(lua_State*) {
   Director::getInstance()->pause();
   return 0;
@@ -196,7 +202,8 @@ void unregister_cocos2d_bindings(lua_State* L) {
   auto it = registries().find(L);
   if (it == registries().end()) return;
   Director* d = Director::getInstance();
-  for (auto& [id, l] : it->second.listeners) d->getEventDispatcher()->removeEventListener(l.listener);
+  for (auto& [id, l] : it->second.listeners)
+    d->getEventDispatcher()->removeEventListener(l.listener);
   for (auto& [id, h] : it->second.scheduled) d->getScheduler()->unschedule(scheduleKey(L, id));
   registries().erase(it);
 }

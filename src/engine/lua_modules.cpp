@@ -19,10 +19,24 @@ int registerNamespace(lua_State* L, const char* outer, const char* inner) {
 }
 }  // namespace
 
-int register_cocosdenshion_module(lua_State* L) { return registerNamespace(L, "cc", "SimpleAudioEngine"); }
-int register_cocosbuilder_module(lua_State* L) { return registerNamespace(L, "cc", "CCBReader"); }
-int register_cocostudio_module(lua_State* L) { return registerNamespace(L, "ccs", nullptr); }
-int register_ui_moudle(lua_State* L) { return registerNamespace(L, "ccui", nullptr); }
-int register_extension_module(lua_State* L) { return registerNamespace(L, "cc", "extension"); }
-int register_cocos3d_module(lua_State* L) { return registerNamespace(L, "cc", "Sprite3D"); }
-int register_audioengine_module(lua_State* L) { return registerNamespace(L, "ccexp", nullptr); }
+int register_cocosdenshion_module(lua_State* L) {
+  return registerNamespace(L, "cc", "SimpleAudioEngine");
+}
+int register_cocosbuilder_module(lua_State* L) {
+  return registerNamespace(L, "cc", "CCBReader");
+}
+int register_cocostudio_module(lua_State* L) {
+  return registerNamespace(L, "ccs", nullptr);
+}
+int register_ui_moudle(lua_State* L) {
+  return registerNamespace(L, "ccui", nullptr);
+}
+int register_extension_module(lua_State* L) {
+  return registerNamespace(L, "cc", "extension");
+}
+int register_cocos3d_module(lua_State* L) {
+  return registerNamespace(L, "cc", "Sprite3D");
+}
+int register_audioengine_module(lua_State* L) {
+  return registerNamespace(L, "ccexp", nullptr);
+}

@@ -18,7 +18,9 @@ void pushTypeNames(lua_State* L) {
   lua_setfield(L, LUA_REGISTRYINDEX, kTypeNames);
 }
 
-bool absent(lua_State* L, int lo) { return lua_gettop(L) < std::abs(lo); }
+bool absent(lua_State* L, int lo) {
+  return lua_gettop(L) < std::abs(lo);
+}
 
 int fail(tolua_Error* err, int lo, const char* type) {
   if (err) {
@@ -73,7 +75,9 @@ void tolua_beginmodule(lua_State* L, const char* name) {
   }
 }
 
-void tolua_endmodule(lua_State* L) { lua_pop(L, 1); }
+void tolua_endmodule(lua_State* L) {
+  lua_pop(L, 1);
+}
 
 void tolua_cclass(lua_State* L, const char* lname, const char* name, const char* base,
                   lua_CFunction) {
@@ -152,8 +156,12 @@ void tolua_pushstring(lua_State* L, const char* value) {
   }
 }
 
-void tolua_pushnumber(lua_State* L, double value) { lua_pushnumber(L, value); }
-void tolua_pushboolean(lua_State* L, int value) { lua_pushboolean(L, value); }
+void tolua_pushnumber(lua_State* L, double value) {
+  lua_pushnumber(L, value);
+}
+void tolua_pushboolean(lua_State* L, int value) {
+  lua_pushboolean(L, value);
+}
 
 const char* tolua_typename(lua_State* L, int lo) {
   if (absent(L, lo) || lua_type(L, lo) == LUA_TNONE) return "[no object]";

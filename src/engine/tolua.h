@@ -9,9 +9,9 @@
 extern "C" {
 
 struct tolua_Error {
-  int index = 0;              // stack position of the failing argument
-  int array = 0;              // nonzero when an array element failed
-  const char* type = nullptr; // the expected type
+  int index = 0;               // stack position of the failing argument
+  int array = 0;               // nonzero when an array element failed
+  const char* type = nullptr;  // the expected type
 };
 
 void tolua_open(lua_State* L);

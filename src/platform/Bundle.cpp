@@ -19,14 +19,18 @@ bool Bundle::load(const std::filesystem::path& dir) {
   return true;
 }
 
-std::string Bundle::identifier() const { return info_.stringFor("CFBundleIdentifier").value_or(""); }
+std::string Bundle::identifier() const {
+  return info_.stringFor("CFBundleIdentifier").value_or("");
+}
 
 std::string Bundle::displayName() const {
   if (auto n = info_.stringFor("CFBundleDisplayName")) return *n;
   return info_.stringFor("CFBundleName").value_or("");
 }
 
-std::string Bundle::version() const { return info_.stringFor("CFBundleVersion").value_or(""); }
+std::string Bundle::version() const {
+  return info_.stringFor("CFBundleVersion").value_or("");
+}
 
 std::vector<std::string> Bundle::urlSchemes() const {
   std::vector<std::string> out;

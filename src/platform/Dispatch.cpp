@@ -58,8 +58,12 @@ Pool& pool() {
 
 }  // namespace
 
-void dispatchMainAsync(std::function<void()> task) { RunLoop::main().post(std::move(task)); }
-void dispatchGlobalAsync(std::function<void()> task) { pool().post(std::move(task)); }
+void dispatchMainAsync(std::function<void()> task) {
+  RunLoop::main().post(std::move(task));
+}
+void dispatchGlobalAsync(std::function<void()> task) {
+  pool().post(std::move(task));
+}
 
 void dispatchMainSync(const std::function<void()>& task) {
   if (RunLoop::main().isMainThread()) {

@@ -16,10 +16,14 @@ namespace {
 
 Value fromRapid(const rapidjson::Value& v) {
   switch (v.GetType()) {
-    case rapidjson::kNullType: return Value();
-    case rapidjson::kFalseType: return Value(false);
-    case rapidjson::kTrueType: return Value(true);
-    case rapidjson::kStringType: return Value(std::string(v.GetString(), v.GetStringLength()));
+    case rapidjson::kNullType:
+      return Value();
+    case rapidjson::kFalseType:
+      return Value(false);
+    case rapidjson::kTrueType:
+      return Value(true);
+    case rapidjson::kStringType:
+      return Value(std::string(v.GetString(), v.GetStringLength()));
     case rapidjson::kNumberType:
       if (v.IsInt64()) return Value(static_cast<int64_t>(v.GetInt64()));
       if (v.IsUint64()) return Value(static_cast<double>(v.GetUint64()));
@@ -44,9 +48,15 @@ Value fromRapid(const rapidjson::Value& v) {
 template <typename Writer>
 void write(Writer& w, const Value& v) {
   switch (v.type()) {
-    case Value::Type::Null: w.Null(); break;
-    case Value::Type::Bool: w.Bool(v.asBool()); break;
-    case Value::Type::Integer: w.Int64(v.asInteger()); break;
+    case Value::Type::Null:
+      w.Null();
+      break;
+    case Value::Type::Bool:
+      w.Bool(v.asBool());
+      break;
+    case Value::Type::Integer:
+      w.Int64(v.asInteger());
+      break;
     case Value::Type::Real: {
       double d = v.asDouble();
       if (std::isfinite(d)) {
@@ -108,8 +118,10 @@ bool isValidJsonObject(const Value& value) {
   struct Check {
     static bool ok(const Value& v) {
       switch (v.type()) {
-        case Value::Type::Data: return false;
-        case Value::Type::Real: return std::isfinite(v.asDouble());
+        case Value::Type::Data:
+          return false;
+        case Value::Type::Real:
+          return std::isfinite(v.asDouble());
         case Value::Type::Array:
           for (const auto& e : *v.array())
             if (!ok(e)) return false;
@@ -118,7 +130,8 @@ bool isValidJsonObject(const Value& value) {
           for (const auto& [k, e] : *v.dictionary())
             if (!ok(e)) return false;
           return true;
-        default: return true;
+        default:
+          return true;
       }
     }
   };

@@ -57,7 +57,8 @@ Value fromNode(plist_t node, int depth) {
     case PLIST_ARRAY: {
       Value::Array a;
       uint32_t n = plist_array_get_size(node);
-      for (uint32_t i = 0; i < n; ++i) a.push_back(fromNode(plist_array_get_item(node, i), depth + 1));
+      for (uint32_t i = 0; i < n; ++i)
+        a.push_back(fromNode(plist_array_get_item(node, i), depth + 1));
       return Value(std::move(a));
     }
     case PLIST_DICT: {
@@ -75,20 +76,26 @@ Value fromNode(plist_t node, int depth) {
       free(it);
       return Value(std::move(d));
     }
-    default: return Value();
+    default:
+      return Value();
   }
 }
 
 plist_t toNode(const Value& v) {
   switch (v.type()) {
-    case Value::Type::Null: return plist_new_string("");
-    case Value::Type::Bool: return plist_new_bool(v.asBool());
+    case Value::Type::Null:
+      return plist_new_string("");
+    case Value::Type::Bool:
+      return plist_new_bool(v.asBool());
     case Value::Type::Integer: {
       int64_t i = v.asInteger();
-      return i >= 0 ? plist_new_uint(static_cast<uint64_t>(i)) : plist_new_real(static_cast<double>(i));
+      return i >= 0 ? plist_new_uint(static_cast<uint64_t>(i))
+                    : plist_new_real(static_cast<double>(i));
     }
-    case Value::Type::Real: return plist_new_real(v.asDouble());
-    case Value::Type::String: return plist_new_string(v.string()->c_str());
+    case Value::Type::Real:
+      return plist_new_real(v.asDouble());
+    case Value::Type::String:
+      return plist_new_string(v.string()->c_str());
     case Value::Type::Data:
       return plist_new_data(v.data()->bytes.data(), v.data()->bytes.size());
     case Value::Type::Array: {

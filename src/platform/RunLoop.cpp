@@ -73,8 +73,12 @@ bool RunLoop::virtualClock() const {
   return virtual_;
 }
 
-bool RunLoop::isMainThread() const { return std::this_thread::get_id() == thread_; }
-void RunLoop::bindToCurrentThread() { thread_ = std::this_thread::get_id(); }
+bool RunLoop::isMainThread() const {
+  return std::this_thread::get_id() == thread_;
+}
+void RunLoop::bindToCurrentThread() {
+  thread_ = std::this_thread::get_id();
+}
 
 void RunLoop::stop() {
   {

@@ -23,10 +23,9 @@ bool AppController::applicationDidFinishLaunchingWithOptions() {
 
   // 3. The GL view: no preserved back buffer, no share group, no multisampling.
   platform::CGRect b = window->bounds();
-  eaglView = cocos2d::CCEAGLView::viewWithFrame(b.x, b.y, b.width, b.height,
-                                                cocos2d::GLViewImpl::pixelFormat(),
-                                                cocos2d::GLViewImpl::depthFormat(), false, nullptr,
-                                                false, 0);
+  eaglView = cocos2d::CCEAGLView::viewWithFrame(
+      b.x, b.y, b.width, b.height, cocos2d::GLViewImpl::pixelFormat(),
+      cocos2d::GLViewImpl::depthFormat(), false, nullptr, false, 0);
   eaglView->setMultipleTouchEnabled(true);
 
   // 4. The root view controller, full-screen, showing the GL view.
@@ -44,7 +43,8 @@ bool AppController::applicationDidFinishLaunchingWithOptions() {
   uiapp.setIdleTimerDisabled(true);
 
   // 7. The engine's GL view goes to the director.
-  cocos2d::Director::getInstance()->setOpenGLView(cocos2d::GLViewImpl::createWithEAGLView(eaglView));
+  cocos2d::Director::getInstance()->setOpenGLView(
+      cocos2d::GLViewImpl::createWithEAGLView(eaglView));
 
   // 8. Account configuration: +[VMLogin configSDkWithConfigData:] with a VMLoginConfig goes here.
   startupTrace("account-configuration");

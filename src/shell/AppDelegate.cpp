@@ -46,7 +46,9 @@ uint32_t textureKeyPart(int index) {
 
 }  // namespace
 
-AppDelegate::~AppDelegate() { CocosDenshion::SimpleAudioEngine::end(); }
+AppDelegate::~AppDelegate() {
+  CocosDenshion::SimpleAudioEngine::end();
+}
 
 void AppDelegate::initGLContextAttrs() {
   cocos2d::GLContextAttrs attrs;

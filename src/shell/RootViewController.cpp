@@ -19,10 +19,13 @@ unsigned RootViewController::supportedInterfaceOrientations() {
                                                          : UIInterfaceOrientationMaskPortrait;
 }
 
-bool RootViewController::shouldAutorotate() { return SimpleConfigParser::getInstance()->isLanscape(); }
+bool RootViewController::shouldAutorotate() {
+  return SimpleConfigParser::getInstance()->isLanscape();
+}
 
 void RootViewController::didRotateFromInterfaceOrientation(int) {
-  auto* glview = dynamic_cast<cocos2d::GLViewImpl*>(cocos2d::Director::getInstance()->getOpenGLView());
+  auto* glview =
+      dynamic_cast<cocos2d::GLViewImpl*>(cocos2d::Director::getInstance()->getOpenGLView());
   if (!glview || !glview->getEAGLView()) return;
   auto* view = glview->getEAGLView();
   if (auto* app = cocos2d::Application::getInstance())

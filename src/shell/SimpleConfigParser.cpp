@@ -20,7 +20,9 @@ SimpleConfigParser* SimpleConfigParser::getInstance() {
   return instance().get();
 }
 
-void SimpleConfigParser::destroyInstance() { instance().reset(); }
+void SimpleConfigParser::destroyInstance() {
+  instance().reset();
+}
 
 void SimpleConfigParser::readConfig(const std::string& path) {
   auto* fu = cocos2d::FileUtils::getInstance();

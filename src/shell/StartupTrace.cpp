@@ -12,4 +12,6 @@ void startupTrace(const std::string& step) {
   if (observer()) observer()(step);
 }
 
-void setStartupTraceObserver(std::function<void(const std::string&)> o) { observer() = std::move(o); }
+void setStartupTraceObserver(std::function<void(const std::string&)> o) {
+  observer() = std::move(o);
+}

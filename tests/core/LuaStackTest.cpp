@@ -55,7 +55,9 @@ TEST_F(LuaStackTest, RequireSearchesTheSearchPaths) {
   writeFile(dir / "game/util.lua", "return { name = 'util' }");
   writeFile(dir / "game/compiled.luac", encrypted("return { name = 'compiled' }"));
   stack->setXXTEAKeyAndSign("RBmistval", 9, "QN", 2);
-  EXPECT_EQ(stack->executeString("r1 = require('game.util').name; r2 = require('game.compiled').name"), 0);
+  EXPECT_EQ(
+      stack->executeString("r1 = require('game.util').name; r2 = require('game.compiled').name"),
+      0);
   EXPECT_EQ(global("r1"), "util");
   EXPECT_EQ(global("r2"), "compiled");
 }
@@ -87,7 +89,8 @@ TEST_F(LuaStackTest, CustomEventListenersFromScripts) {
     seen = ''
     local d = cc.Director:getInstance():getEventDispatcher()
     listener = d:addCustomEventListener('ping', function(e) seen = seen .. e:getEventName() .. ';' end)
-  )"), 0);
+  )"),
+            0);
   auto* dispatcher = cocos2d::Director::getInstance()->getEventDispatcher();
   dispatcher->dispatchCustomEvent("ping");
   dispatcher->dispatchCustomEvent("other");
@@ -105,13 +108,15 @@ TEST_F(LuaStackTest, ScheduledScriptFunctions) {
     ticks = 0
     local s = cc.Director:getInstance():getScheduler()
     id = s:scheduleScriptFunc(function(dt) ticks = ticks + 1 end, 0, false)
-  )"), 0);
+  )"),
+            0);
   auto* d = cocos2d::Director::getInstance();
   d->mainLoop();
   d->mainLoop();
-  ASSERT_EQ(stack->executeString(
-                "tickText = tostring(ticks); cc.Director:getInstance():getScheduler():unscheduleScriptEntry(id)"),
-            0);
+  ASSERT_EQ(
+      stack->executeString("tickText = tostring(ticks); "
+                           "cc.Director:getInstance():getScheduler():unscheduleScriptEntry(id)"),
+      0);
   d->mainLoop();
   EXPECT_EQ(global("tickText"), "2");
   EXPECT_EQ(stack->executeString("assert(ticks == 2)"), 0);

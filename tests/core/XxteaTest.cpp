@@ -64,7 +64,8 @@ TEST(XxteaTest, MatchesReferenceRoutineForManyLengths) {
   const uint32_t k[4] = {0x08040201, 0x80402010, 0xf8fcfeff, 0x80c0e0f0};
   for (int n = 2; n <= 16; ++n) {
     std::vector<uint32_t> a(static_cast<size_t>(n)), b;
-    for (int i = 0; i < n; ++i) a[static_cast<size_t>(i)] = 0x01020304u * static_cast<uint32_t>(i + 1);
+    for (int i = 0; i < n; ++i)
+      a[static_cast<size_t>(i)] = 0x01020304u * static_cast<uint32_t>(i + 1);
     b = a;
     cocos2d::xxteaEncryptWords(a.data(), a.size(), k);
     referenceBtea(b.data(), n, k);
@@ -76,16 +77,16 @@ TEST(XxteaTest, MatchesReferenceRoutineForManyLengths) {
 }
 
 TEST(XxteaTest, ByteFormatRoundTripsAndRejectsDamage) {
-  for (std::string plain : std::vector<std::string>{"a", "abcd", "print('hello from an encrypted chunk')",
-                            std::string(1000, 'z')}) {
+  for (std::string plain : std::vector<std::string>{
+           "a", "abcd", "print('hello from an encrypted chunk')", std::string(1000, 'z')}) {
     std::string c = cocos2d::xxteaEncrypt(plain, "RBmistval");
     EXPECT_EQ(c.size() % 4, 0u);
     auto back = cocos2d::xxteaDecrypt(c, "RBmistval");
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, plain);
   }
-  EXPECT_FALSE(cocos2d::xxteaDecrypt("abc", "k"));       // not whole words
-  EXPECT_FALSE(cocos2d::xxteaDecrypt("abcd", "k"));      // one word only
+  EXPECT_FALSE(cocos2d::xxteaDecrypt("abc", "k"));   // not whole words
+  EXPECT_FALSE(cocos2d::xxteaDecrypt("abcd", "k"));  // one word only
   std::string c = cocos2d::xxteaEncrypt("some script text", "RBmistval");
   EXPECT_FALSE(cocos2d::xxteaDecrypt(c, "wrongkey!"));  // length word comes out wrong
 }

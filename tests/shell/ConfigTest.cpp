@@ -34,14 +34,17 @@ TEST_P(ConfigTest, OrientationFromConfig) {
   platform::setLogSink(nullptr);
   ASSERT_EQ(static_cast<int>(logs.size()), c.logLines);
   if (c.logLines) {
-    EXPECT_EQ(logs[0].rfind("read json file " + (dir / "config.json").string() + " failed because of ", 0), 0u)
+    EXPECT_EQ(logs[0].rfind(
+                  "read json file " + (dir / "config.json").string() + " failed because of ", 0),
+              0u)
         << logs[0];
   }
   if (c.mask == UIInterfaceOrientationMaskLandscape) {
     EXPECT_TRUE(vc.shouldAutorotateToInterfaceOrientation(UIInterfaceOrientationLandscapeLeft));
     EXPECT_FALSE(vc.shouldAutorotateToInterfaceOrientation(UIInterfaceOrientationPortrait));
   } else {
-    EXPECT_TRUE(vc.shouldAutorotateToInterfaceOrientation(UIInterfaceOrientationPortraitUpsideDown));
+    EXPECT_TRUE(
+        vc.shouldAutorotateToInterfaceOrientation(UIInterfaceOrientationPortraitUpsideDown));
     EXPECT_FALSE(vc.shouldAutorotateToInterfaceOrientation(UIInterfaceOrientationLandscapeRight));
   }
   SimpleConfigParser::destroyInstance();
@@ -51,8 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ConfigTest,
     ::testing::Values(Case{"portrait", R"({"init_cfg":{"isLandscape":false}})", 2, false, 0},
                       Case{"landscape", R"({"init_cfg":{"isLandscape":true}})", 24, true, 0},
-                      Case{"missing", nullptr, 24, true, 0},
-                      Case{"empty", "", 24, true, 0},
+                      Case{"missing", nullptr, 24, true, 0}, Case{"empty", "", 24, true, 0},
                       Case{"notJson", "{init_cfg: nope", 24, true, 1},
                       Case{"text", R"({"init_cfg":{"isLandscape":"false"}})", 24, true, 0},
                       Case{"zero", R"({"init_cfg":{"isLandscape":0}})", 24, true, 0},

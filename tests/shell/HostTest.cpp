@@ -14,8 +14,8 @@ class HostTest : public ::testing::Test {
  protected:
   void writeMain(const std::string& code) { writeFile(bundle / "src/main.lua", code); }
   std::vector<std::string> args(std::vector<std::string> extra = {}) {
-    std::vector<std::string> a = {"--bundle", bundle.path().string(), "--home", home.path().string(),
-                                  "--virtual-time"};
+    std::vector<std::string> a = {"--bundle", bundle.path().string(), "--home",
+                                  home.path().string(), "--virtual-time"};
     a.insert(a.end(), extra.begin(), extra.end());
     return a;
   }
@@ -30,7 +30,8 @@ class HostTest : public ::testing::Test {
 };
 
 TEST_F(HostTest, EntryScriptRunsAfterEveryRegistrationWithTheKeySet) {
-  writeFile(bundle / "src/secret.lua", "QN" + cocos2d::xxteaEncrypt("return 'decrypted'", "RBmistval"));
+  writeFile(bundle / "src/secret.lua",
+            "QN" + cocos2d::xxteaEncrypt("return 'decrypted'", "RBmistval"));
   writeMain(R"(
     print("hash", type(hash))
     print("SystemUtil", type(SystemUtil))

@@ -12,9 +12,9 @@ class RelayTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Director::getInstance()->reset();
-    for (const char* e : {"pay_give_up", "pay_success", "login_data_refesh", "play_video_end",
-                          "on_window_focus", "pay_failure", "mm_come_to_foreground",
-                          "mm_come_to_background", "push_message"}) {
+    for (const char* e :
+         {"pay_give_up", "pay_success", "login_data_refesh", "play_video_end", "on_window_focus",
+          "pay_failure", "mm_come_to_foreground", "mm_come_to_background", "push_message"}) {
       Director::getInstance()->getEventDispatcher()->addCustomEventListener(
           e, [this](cocos2d::EventCustom* ev) {
             seen.push_back(std::to_string(frame) + ":" + ev->getEventName());

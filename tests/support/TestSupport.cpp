@@ -47,8 +47,12 @@ std::string readFile(const fs::path& path) {
   return ss.str();
 }
 
-std::string gameshellBinary() { return GS_BINARY; }
-fs::path sourceDir() { return GS_SOURCE_DIR; }
+std::string gameshellBinary() {
+  return GS_BINARY;
+}
+fs::path sourceDir() {
+  return GS_SOURCE_DIR;
+}
 
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
                          const std::string& stdinText) {
