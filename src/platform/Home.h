@@ -20,7 +20,9 @@ class Home {
   std::filesystem::path documents() const { return root_ / "Documents"; }
   std::filesystem::path caches() const { return root_ / "Library" / "Caches"; }
   std::filesystem::path preferences() const { return root_ / "Library" / "Preferences"; }
-  std::filesystem::path keychainPath() const { return root_ / "Library" / "Keychains" / "keychain.db"; }
+  std::filesystem::path keychainPath() const {
+    return root_ / "Library" / "Keychains" / "keychain.db";
+  }
 
  private:
   std::filesystem::path root_;

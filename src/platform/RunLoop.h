@@ -17,7 +17,8 @@ class RunLoop {
  public:
   using TimerId = uint64_t;
 
-  // The process's main run loop, bound to the thread that first asks for it (or bindToCurrentThread).
+  // The process's main run loop, bound to the thread that first asks for it (or
+  // bindToCurrentThread).
   static RunLoop& main();
 
   // Queues a task; safe from any thread. Tasks run in posting order.
