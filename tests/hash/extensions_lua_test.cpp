@@ -2,6 +2,7 @@
 // state.
 #include "LuaFixture.h"
 #include "engine/network/lua_network.h"
+#include "shell/md5/lua_md5.h"
 
 namespace {
 
@@ -112,6 +113,14 @@ TEST_F(Extensions, CjsonDecodeLuaNil) {
     eq("nested arrays", deep.x[2][1] == nil and deep.x[2][2][1] == nil, true)
     eq("deepest object empty", next(deep.x[2][2][2]), nil)
     eq("no null text fast path", cjson.decode('{"k":[1,2]}').k[2], 2)
+    eq("numeric-text keys stay keys", cjson.decode('{"1":null,"2":5}')["2"], 5)
+    eq("all-null array", next(cjson.decode("[null,null]")), nil)
+    local depth = 900
+    local nested = cjson.decode(string.rep("[", depth) .. "null" .. string.rep("]", depth))
+    for _ = 1, depth - 1 do nested = nested[1] end
+    eq("deepest array emptied", next(nested), nil)
+    eq("number text", cjson.decode(42), 42)
+    raises("nil text", "bad argument #1", cjson.decode, nil)
     raises("errors pass through", "Expected value", cjson.decode, "nul")
     raises("decode arity", "expected 1 argument", cjson.decode, "1", 2)
 
@@ -148,6 +157,30 @@ TEST_F(Extensions, CjsonInstancesKeepTheirOwnSetting) {
     cjson.decode_lua_nil(true)
     eq("a unaffected by module", a.decode_lua_nil(), false)
     eq("module strips", cjson.decode('{"a":null}').a, nil)
+  )lua");
+}
+
+}  // namespace
+
+namespace {
+
+// The demo's hash module runs against the real registrations and prints its four lines.
+TEST_F(Extensions, DemoRuns) {
+  register_md5(L);
+  std::string dir = std::string(GS_SOURCE_DIR) + "/demo/?.lua";
+  check(R"lua(
+    package.path = ")lua" + dir + R"lua("
+    local lines = {}
+    local realPrint = print
+    print = function(s) lines[#lines + 1] = s end
+    local ok, err = pcall(function() require("src.demo_hash").run() end)
+    print = realPrint
+    eq("ran", err, nil)
+    eq("four lines", #lines, 4)
+    eq("md5", lines[1], "md5(gameshell) = " .. hash.md5("gameshell", 9))
+    eq("base64", lines[2], "base64: Z2FtZXNoZWxs -> gameshell")
+    eq("zlib", (lines[3] or ""):match("round trip (%a+)$"), "true")
+    eq("null", lines[4], "cjson: guild = nil, name = hero")
   )lua");
 }
 

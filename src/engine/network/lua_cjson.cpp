@@ -2,8 +2,9 @@
 // makes) gets a decode that turns the library's null sentinel into nil while the option is on.
 //
 // lua-cjson is used unchanged: the wrapper strips the sentinel (a light userdata holding null)
-// from what the library's decode returns. Assigning nil to a key during lua_next is allowed, so
-// members disappear and array elements leave their index empty, later ones keeping theirs.
+// from what the library's decode returns. Assigning nil to an existing key while traversing is
+// allowed, so members disappear and array elements leave their index empty, later ones keeping
+// theirs.
 #include "engine/network/lua_cjson.h"
 
 #include <cstring>
@@ -21,23 +22,44 @@ bool isNullSentinel(lua_State* L, int idx) {
   return lua_type(L, idx) == LUA_TLIGHTUSERDATA && lua_touserdata(L, idx) == nullptr;
 }
 
-// Removes every null sentinel from the table on top of the stack and from the tables inside it.
-void stripNulls(lua_State* L) {
-  luaL_checkstack(L, 3, "JSON nested too deep");
-  lua_pushnil(L);
-  while (lua_next(L, -2)) {
-    int type = lua_type(L, -1);
-    if (type == LUA_TTABLE) {
-      stripNulls(L);
-    } else if (type == LUA_TLIGHTUSERDATA && lua_touserdata(L, -1) == nullptr) {
-      lua_pop(L, 1);
-      lua_pushvalue(L, -1);
-      lua_pushnil(L);
-      lua_rawset(L, -4);
-      continue;
-    }
-    lua_pop(L, 1);
+// Removes every null sentinel from a decoded table and the tables inside it. Written in Lua so
+// that the JIT compiles the traversal: through the C API each value costs several calls.
+// Decoded arrays hold only the keys 1..n (a null is a value until stripped) and objects only
+// string keys, so a non-zero length means an array.
+const char kStripNulls[] = R"lua(
+local null, type, next = ...
+local function strip(t)
+  local n = #t
+  if n > 0 then
+    for i = 1, n do
+      local v = t[i]
+      if v == null then
+        t[i] = nil
+      elseif type(v) == "table" then
+        strip(v)
+      end
+    end
+  else
+    for k, v in next, t do
+      if v == null then
+        t[k] = nil
+      elseif type(v) == "table" then
+        strip(v)
+      end
+    end
+  end
+end
+return strip
+)lua";
+
+void pushStripNulls(lua_State* L) {
+  if (luaL_loadbuffer(L, kStripNulls, sizeof(kStripNulls) - 1, "=cjson.strip_nulls") != 0) {
+    lua_error(L);
   }
+  lua_pushlightuserdata(L, nullptr);
+  lua_getglobal(L, "type");
+  lua_getglobal(L, "next");
+  lua_call(L, 3, 1);
 }
 
 // Without the literal "null" in the text the decoder cannot have produced a sentinel.
@@ -45,7 +67,7 @@ bool mayHoldNull(const char* text, size_t len) {
   return !text || memmem(text, len, "null", 4) != nullptr;
 }
 
-// decode(text); upvalues: the library's decode, the CjsonExtraConfig.
+// decode(text); upvalues: the library's decode, the CjsonExtraConfig, the strip function.
 int json_decode(lua_State* L) {
   luaL_argcheck(L, lua_gettop(L) == 1, 1, "expected 1 argument");
   auto* cfg = static_cast<CjsonExtraConfig*>(lua_touserdata(L, lua_upvalueindex(2)));
@@ -58,7 +80,9 @@ int json_decode(lua_State* L) {
   if (isNullSentinel(L, -1)) {
     lua_pushnil(L);
   } else if (lua_istable(L, -1)) {
-    stripNulls(L);
+    lua_pushvalue(L, lua_upvalueindex(3));
+    lua_pushvalue(L, -2);
+    lua_call(L, 1, 0);
   }
   return 1;
 }
@@ -77,30 +101,32 @@ int json_cfg_decode_lua_nil(lua_State* L) {
   return 1;
 }
 
-void extendModule(lua_State* L, int module);
+void extendModule(lua_State* L, int module, int strip);
 
-// new(); upvalue: the library's new. The instance gets its own setting, on.
+// new(); upvalues: the library's new, the strip function. The instance gets its own setting, on.
 int json_new(lua_State* L) {
   lua_pushvalue(L, lua_upvalueindex(1));
   lua_call(L, 0, 1);
-  extendModule(L, lua_gettop(L));
+  extendModule(L, lua_gettop(L), lua_upvalueindex(2));
   return 1;
 }
 
-void extendModule(lua_State* L, int module) {
+void extendModule(lua_State* L, int module, int strip) {
   auto* cfg = static_cast<CjsonExtraConfig*>(lua_newuserdata(L, sizeof(CjsonExtraConfig)));
   cfg->decode_lua_nil = 1;
 
   lua_getfield(L, module, "decode");
   lua_pushvalue(L, -2);
-  lua_pushcclosure(L, json_decode, 2);
+  lua_pushvalue(L, strip);
+  lua_pushcclosure(L, json_decode, 3);
   lua_setfield(L, module, "decode");
 
   lua_pushcclosure(L, json_cfg_decode_lua_nil, 1);  // takes the userdata
   lua_setfield(L, module, "decode_lua_nil");
 
   lua_getfield(L, module, "new");
-  lua_pushcclosure(L, json_new, 1);
+  lua_pushvalue(L, strip);
+  lua_pushcclosure(L, json_new, 2);
   lua_setfield(L, module, "new");
 }
 
@@ -111,6 +137,9 @@ int luaopen_lua_cjson(lua_State* L) {
   lua_pushcfunction(L, luaopen_cjson);
   lua_pushvalue(L, 1);
   lua_call(L, 1, 1);
-  extendModule(L, lua_gettop(L));
+  int module = lua_gettop(L);
+  pushStripNulls(L);
+  extendModule(L, module, module + 1);
+  lua_settop(L, module);
   return 1;
 }

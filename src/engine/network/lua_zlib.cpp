@@ -3,6 +3,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 #include "engine/network/lua_data_args.h"
 
 extern "C" int luaopen_zlib(lua_State* L);
@@ -16,7 +18,10 @@ constexpr uLongf kUncompressLimit = 0x40000;
 // twice the input (very short inputs) or zlib fails.
 int lz_compress(lua_State* L) {
   std::string_view data = gs::checkDataArgs(L, "#ferror in function 'lz_compress'.");
-  uLongf destLen = 2 * static_cast<uLongf>(data.size());
+  // Room for twice the input, as the function promises; never more than zlib's bound for the
+  // input, which every stream fits, so the results are the same with less memory.
+  uLongf destLen =
+      std::min<uLongf>(2 * static_cast<uLongf>(data.size()), compressBound(data.size()));
   // Script-owned scratch, so that a script error cannot leak it.
   auto* dest = static_cast<Bytef*>(lua_newuserdata(L, destLen ? destLen : 1));
   int status = compress(dest, &destLen, reinterpret_cast<const Bytef*>(data.data()), data.size());
