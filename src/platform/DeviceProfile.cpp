@@ -69,16 +69,21 @@ bool DeviceProfile::load(const std::filesystem::path& path, std::string* error) 
   return true;
 }
 
-void DeviceProfile::reset() { value_ = defaults(); }
+void DeviceProfile::reset() {
+  value_ = defaults();
+}
 
-void DeviceProfile::merge(const Value& overlay) { mergeInto(value_, overlay); }
+void DeviceProfile::merge(const Value& overlay) {
+  mergeInto(value_, overlay);
+}
 
 const Value* DeviceProfile::at(const std::string& dottedPath) const {
   const Value* v = &value_;
   size_t start = 0;
   while (v) {
     size_t dot = dottedPath.find('.', start);
-    v = v->find(dottedPath.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+    v = v->find(
+        dottedPath.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
     if (dot == std::string::npos) break;
     start = dot + 1;
   }
@@ -98,6 +103,12 @@ double DeviceProfile::number(const std::string& p, double fallback) const {
 bool DeviceProfile::flag(const std::string& p, bool fallback) const {
   const Value* v = at(p);
   return v && v->isBool() ? v->asBool() : fallback;
+}
+
+std::optional<std::string> DeviceProfile::optionalString(const std::string& dottedPath) const {
+  const Value* v = at(dottedPath);
+  if (!v || !v->string() || v->string()->empty()) return std::nullopt;
+  return *v->string();
 }
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/Value.h"
@@ -32,6 +33,8 @@ class DeviceProfile {
   std::string string(const std::string& dottedPath, const std::string& fallback = {}) const;
   double number(const std::string& dottedPath, double fallback = 0) const;
   bool flag(const std::string& dottedPath, bool fallback = false) const;
+  // Text that may be missing: empty optional when absent, null, "" or not text.
+  std::optional<std::string> optionalString(const std::string& dottedPath) const;
 
  private:
   DeviceProfile();

@@ -59,7 +59,6 @@ class KeyedArchiver {
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
-  friend struct ArchiverAccess;
 };
 
 class KeyedUnarchiver {

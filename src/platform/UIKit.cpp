@@ -17,7 +17,9 @@ CGRect UIScreen::bounds() const {
   return {0, 0, p.number("screen.width", 375), p.number("screen.height", 667)};
 }
 
-double UIScreen::scale() const { return DeviceProfile::current().number("screen.scale", 2); }
+double UIScreen::scale() const {
+  return DeviceProfile::current().number("screen.scale", 2);
+}
 
 CGSize UIScreen::currentModeSize() const {
   auto& p = DeviceProfile::current();
@@ -41,11 +43,25 @@ void UIView::removeFromSuperview() {
   superview_.reset();
 }
 
+void UIView::setBounds(CGRect b) {
+  CGPoint c = center();
+  frame_.width = b.width;
+  frame_.height = b.height;
+  setCenter(c);
+}
+
+void UIView::setCenter(CGPoint c) {
+  frame_.x = c.x - frame_.width / 2;
+  frame_.y = c.y - frame_.height / 2;
+}
+
 void UIViewController::presentViewController(std::shared_ptr<UIViewController> vc) {
   presented_ = std::move(vc);
 }
 
-void UIViewController::dismissViewController() { presented_.reset(); }
+void UIViewController::dismissViewController() {
+  presented_.reset();
+}
 
 void UIWindow::makeKeyAndVisible() {
   hidden = false;
