@@ -1,0 +1,104 @@
+// A simulated device per test: a fresh home directory (and so a fresh keychain), a bundle with
+// its Info.plist, the default device profile, a main run loop on virtual time, and a log sink
+// that also checks no identifier ever reaches a log line.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/Bundle.h"
+#include "platform/DeviceProfile.h"
+#include "platform/Home.h"
+#include "platform/Json.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Plist.h"
+#include "platform/RunLoop.h"
+#include "platform/Security.h"
+#include "platform/Settings.h"
+#include "support/TestSupport.h"
+
+namespace devicetest {
+
+inline constexpr const char kVendorId[] = "5D0C7A12-9B3E-4F61-8A2D-C47E19B0F365";
+
+class DeviceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto& loop = platform::RunLoop::main();
+    loop.bindToCurrentThread();
+    loop.reset();
+    loop.setVirtualClock(true);
+    platform::DeviceProfile::current().reset();
+    profile(std::string(R"({"identifierForVendor": ")") + kVendorId + "\"}");
+    platform::Settings::shared().clear();
+    platform::NotificationCenter::defaultCenter().reset();
+    ASSERT_TRUE(platform::Home::current().setRoot(home.path()));
+    platform::SecKeychainReset();
+    setInfo("com.example.star", "Star");
+    previousSink_ = platform::setLogSink([this](std::string_view line) {
+      std::lock_guard<std::mutex> lock(logMutex_);
+      logs_.emplace_back(line);
+    });
+  }
+
+  void TearDown() override {
+    platform::setLogSink(previousSink_);
+    platform::SecKeychainReset();
+    platform::RunLoop::main().reset();
+    for (const auto& line : logLines()) {
+      for (const auto& secret : secrets_) {
+        EXPECT_EQ(lower(line).find(lower(secret)), std::string::npos) << "logged: " << line;
+      }
+    }
+  }
+
+  // Info.plist of the main bundle; an empty display name leaves the key out.
+  void setInfo(const std::string& identifier, const std::string& displayName) {
+    platform::Value info = platform::Value::Dictionary{};
+    info.set("CFBundleIdentifier", identifier);
+    if (!displayName.empty()) info.set("CFBundleDisplayName", displayName);
+    ASSERT_TRUE(platform::writePlistFile(bundle / "Info.plist", info));
+    ASSERT_TRUE(platform::Bundle::main().load(bundle.path()));
+  }
+
+  static void profile(const std::string& json) {
+    auto v = platform::parseJson(json);
+    ASSERT_TRUE(v) << json;
+    platform::DeviceProfile::current().merge(*v);
+  }
+
+  // Values that must never appear in a log line, in any letter case.
+  void forbidInLogs(const std::string& value) { secrets_.push_back(value); }
+
+  std::vector<std::string> logLines() {
+    std::lock_guard<std::mutex> lock(logMutex_);
+    return logs_;
+  }
+
+  static std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+  }
+  static std::string withoutDashes(std::string s) {
+    std::erase(s, '-');
+    return s;
+  }
+
+  testsupport::TempDir home;
+  testsupport::TempDir bundle;
+
+ private:
+  platform::LogSink previousSink_;
+  std::mutex logMutex_;
+  std::vector<std::string> logs_;
+  std::vector<std::string> secrets_ = {kVendorId, withoutDashes(kVendorId)};
+};
+
+}  // namespace devicetest
