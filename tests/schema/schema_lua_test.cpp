@@ -1,0 +1,324 @@
+// The script module "schema.core" through a real LuaJIT state: tables in, strings out, errors.
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include "schema/BundleBuilder.h"
+#include "schema/lschema.h"
+
+using namespace schematest;
+
+namespace {
+
+constexpr const char kPrelude[] = R"lua(
+core = require "schema.core"
+function hex(s) return (s:gsub("%X", ""):gsub("..", function(h) return string.char(tonumber(h, 16)) end)) end
+function tohex(s) return (s:gsub(".", function(c) return string.format("%02X", c:byte()) end)) end
+function same(a, b, path)
+  path = path or "msg"
+  if type(a) ~= "table" or type(b) ~= "table" then
+    if a ~= b then error(path .. ": " .. tostring(a) .. " ~= " .. tostring(b), 0) end
+    return
+  end
+  for k, v in pairs(a) do same(v, b[k], path .. "." .. tostring(k)) end
+  for k, v in pairs(b) do
+    if a[k] == nil then error(path .. "." .. tostring(k) .. " missing", 0) end
+  end
+end
+-- Errors carry the runtime's position of the calling line; the text after it is the module's.
+function msg(err) return (tostring(err):gsub('^%[string ".-"%]:%d+: ', "")) end
+function eq(got, want, what)
+  if got ~= want then error((what or "value") .. ": got " .. tostring(got) .. ", want " .. tostring(want), 0) end
+end
+S = core.newproto(BUNDLE)
+All = core.querytype(S, "All")
+Item = core.querytype(S, "Item")
+)lua";
+
+class SchemaLua : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    L = luaL_newstate();
+    luaL_openlibs(L);
+    ASSERT_EQ(luaopen_schema_core(L), 1);
+    ASSERT_EQ(lua_gettop(L), 1);
+    ASSERT_TRUE(lua_istable(L, 1));
+    lua_pop(L, 1);
+    std::string bundle = everyKindBundle();
+    lua_pushlstring(L, bundle.data(), bundle.size());
+    lua_setglobal(L, "BUNDLE");
+    ASSERT_EQ(run(kPrelude), "");
+  }
+  void TearDown() override {
+    EXPECT_EQ(run("core.deleteproto(S)"), "");
+    lua_close(L);
+  }
+  // Runs a chunk: "" on success, else the error text without the position of the failing line.
+  std::string run(const std::string& code) {
+    if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0) {
+      std::string err = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(non-string error)";
+      lua_pop(L, 1);
+      if (err.rfind("[string ", 0) == 0) {
+        size_t close = err.find("\"]:");
+        size_t colon = close == std::string::npos ? close : err.find(": ", close + 3);
+        if (colon != std::string::npos) err = err.substr(colon + 2);
+      }
+      return err;
+    }
+    return "";
+  }
+  lua_State* L = nullptr;
+};
+
+TEST_F(SchemaLua, RegistersTheModuleUnderItsName) {
+  EXPECT_EQ(run(R"lua(
+    assert(package.loaded["schema.core"] == core and schema.core == core)
+    for _, name in ipairs{"newproto", "deleteproto", "dumpproto", "querytype", "decode", "protocol",
+                          "loadproto", "saveproto", "encode", "pack", "unpack"} do
+      assert(type(core[name]) == "function", name)
+    end
+    assert(type(S) == "userdata" and type(All) == "userdata")
+    core.dumpproto(S)
+  )lua"),
+            "");
+}
+
+TEST_F(SchemaLua, ErrorTexts) {
+  struct Case {
+    const char* code;
+    const char* error;
+  } cases[] = {
+      {"core.deleteproto()", "bad argument #1 to 'deleteproto' (Need a schema object)"},
+      {"core.dumpproto(All)", "bad argument #1 to 'dumpproto' (Need a schema object)"},
+      {"core.querytype(1, 'All')", "bad argument #1 to 'querytype' (Need a schema object)"},
+      {"core.protocol(nil, 1)", "bad argument #1 to 'protocol' (Need a schema object)"},
+      {"core.querytype(S, 'Nope')", "type Nope not found"},
+      {"core.encode(S, {})", "bad argument #1 to 'encode' (Need a schema_type object)"},
+      {"core.encode(All, 1)", "bad argument #2 to 'encode' (table expected, got number)"},
+      {"core.encode(All, {i = {}})", ".i[0] is not an integer (Is a table)"},
+      {"core.encode(All, {i = 'x'})", ".i[0] is not an integer (Is a string)"},
+      {"core.encode(All, {b = 1})", ".b[0] is not a boolean (Is a number)"},
+      {"core.encode(All, {s = true})", ".s[0] is not a string (Is a boolean)"},
+      {"core.encode(All, {n = 'abc'})", ".n[0] is not a lua_number (Is a string)"},
+      {"core.encode(All, {item = 5})", ".item[0] is not a table (Is a number)"},
+      {"core.encode(All, {ia = 'x'})", ".*ia(1) should be a table (Is a string)"},
+      {"core.encode(All, {ia = {1, 'x'}})", ".ia[2] is not an integer (Is a string)"},
+      {"core.encode(All, {items = {{id = {}}}})", ".id[0] is not an integer (Is a table)"},
+      {"core.decode(nil, '')", "bad argument #1 to 'decode' (Need a schema_type object)"},
+      {"core.decode(All, 1)", "bad argument #2 to 'decode' (Need a string or userdata)"},
+      {"core.decode(All, '\\1')", "decode error"},
+      {"core.decode(All, hex'0200 0300 0200')", "decode error"},
+      {"core.pack(1)", "bad argument #1 to 'pack' (Need a string or userdata)"},
+      {"core.pack()", "bad argument #1 to 'pack' (Need a string or userdata)"},
+      {"core.unpack({})", "bad argument #1 to 'unpack' (Need a string or userdata)"},
+      {"core.unpack(hex'FF00 01020304')", "Invalid unpack stream"},
+      {"core.unpack(hex'0341')", "Invalid unpack stream"},
+      {"core.saveproto(BUNDLE, 16)", "Invalid global slot index 16"},
+      {"core.saveproto(BUNDLE, -1)", "Invalid global slot index -1"},
+      {"core.loadproto(3)", "nil schema at index 3"},
+      {"core.loadproto(99)", "Invalid global slot index 99"},
+      {"core.newproto()", "bad argument #1 to 'newproto' (string expected, got no value)"},
+      {"core.newproto(All, 'x')", "bad argument #2 to 'newproto' (number expected, got string)"},
+      {"core.encode(All, {s = string.rep('x', 9000000)})", "object is too large (>16777216)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(run(c.code), c.error) << c.code;
+}
+
+TEST_F(SchemaLua, EmptyAndDefaultValues) {
+  EXPECT_EQ(run(R"lua(
+    eq(core.encode(All, {}), "\0\0")
+    eq(core.encode(Item, {}), "\0\0")
+    eq(core.encode(All, {s = ""}), "\0\0")
+    local t, n = core.decode(All, "\0\0")
+    eq(n, 2)
+    eq(t.s, "")
+    eq(t.i, nil) eq(t.b, nil) eq(t.n, nil) eq(t.item, nil) eq(t.self, nil)
+    for _, k in ipairs{"ia", "ba", "sa", "na", "items", "byid"} do
+      assert(type(t[k]) == "table" and next(t[k]) == nil, k)
+    end
+    local sa = core.decode(All, core.encode(All, {sa = {"a", "", "b"}})).sa
+    eq(#sa, 1) eq(sa[1], "a")
+  )lua"),
+            "");
+}
+
+TEST_F(SchemaLua, ScalarForms) {
+  EXPECT_EQ(run(R"lua(
+    eq(tohex(core.encode(All, {i = 2147483648})), "01000000080000000000008000000000")
+    eq(tohex(core.encode(All, {i = -2147483648})), "010000000400000000000080")
+    eq(tohex(core.encode(All, {i = "12"})), "01001A00")
+    eq(tohex(core.encode(All, {i = 12.75})), "01001A00")
+    eq(tohex(core.encode(All, {b = true})), "020001000400")
+    eq(tohex(core.encode(All, {s = 42})), "020003000000020000003432")
+    local m = core.encode(All, {n = 1.5})
+    eq(tohex(m), "02000500000003000000312E35")
+    eq(core.decode(All, m).n, 1.5)
+    -- text that is not a number decodes as 0
+    eq(core.decode(All, hex"0200 0500 0000 03000000" .. "abc").n, 0)
+    eq(core.decode(All, core.encode(All, {n = "0x10"})).n, 16)
+    local t = core.decode(All, core.encode(All, {i = -5, b = false}))
+    eq(t.i, -5) eq(t.b, false)
+    eq(core.decode(All, core.encode(All, {i = 2^40})).i, 2^40)
+  )lua"),
+            "");
+}
+
+TEST_F(SchemaLua, RoundTripOfNestedStructsArraysAndMaps) {
+  EXPECT_EQ(run(R"lua(
+    local msg = {
+      i = 7, b = true, s = "hello", n = 2.25,
+      item = {id = 1, name = "one", score = 0.5},
+      ia = {1, -2, 3000000000, 0}, ba = {true, false, true}, sa = {"x", "yy"}, na = {1, 2.5},
+      items = {{id = 1, name = "a"}, {id = 2, name = "b", score = 3}},
+      byid = {[10] = {id = 10, name = "ten"}, [20] = {id = 20, name = "twenty"}},
+      self = {i = 1, self = {s = "deep"}},
+    }
+    local bytes = core.encode(All, msg)
+    local packed = core.pack(bytes)
+    assert(#packed < #bytes)
+    local unpacked = core.unpack(packed)
+    eq(#unpacked % 8, 0)
+    eq(unpacked:sub(1, #bytes), bytes)
+    local t, used = core.decode(All, unpacked)
+    eq(used, #bytes)
+    -- defaults the module adds: absent strings and arrays
+    msg.items[1].score = nil
+    for _, it in ipairs(msg.items) do it.name = it.name or "" end
+    msg.self.s = "" msg.self.self.i = nil
+    for _, k in ipairs{"ia", "ba", "sa", "na", "items", "byid"} do
+      msg.self[k] = {} msg.self.self[k] = {}
+    end
+    same(t, msg)
+  )lua"),
+            "");
+}
+
+TEST_F(SchemaLua, MapArrays) {
+  EXPECT_EQ(run(R"lua(
+    local m = core.encode(All, {byid = {{id = 1, name = "x"}, {id = 1, name = "y"}, {id = 2}}})
+    local t = core.decode(All, m)
+    eq(t.byid[1].name, "y") eq(t.byid[2].name, "")
+    local n = 0 for _ in pairs(t.byid) do n = n + 1 end
+    eq(n, 2)
+  )lua"),
+            "");
+  EXPECT_EQ(run("core.decode(All, core.encode(All, {byid = {{name = 'nokey'}}}))"),
+            "Can't find main index (tag=0) in [byid]");
+}
+
+TEST_F(SchemaLua, NestingLimit) {
+  EXPECT_EQ(run(R"lua(
+    local function chain(levels)
+      local top = {i = 0}
+      local t = top
+      for d = 1, levels do t.self = {i = d}; t = t.self end
+      return top
+    end
+    local m = core.encode(All, chain(63))
+    local t = core.decode(All, m)
+    for d = 1, 63 do t = t.self end
+    eq(t.i, 63)
+    local ok, err = pcall(core.encode, All, chain(64))
+    eq(msg(err), "The table is too deep")
+    -- the decoder has the same limit: nest 64 by hand
+    local inner = core.encode(Item, {})
+    for d = 1, 64 do inner = hex"0200 1700 0000" .. string.char(#inner % 256, math.floor(#inner / 256), 0, 0) .. inner end
+    ok, err = pcall(core.decode, All, inner)
+    eq(msg(err), "The table is too deep")
+    -- and the buffer still works afterwards
+    eq(core.encode(All, {i = 1}), hex"0100 0400")
+  )lua"),
+            "");
+}
+
+TEST_F(SchemaLua, DecodeIntoAGivenTable) {
+  EXPECT_EQ(run(R"lua(
+    local into = {keep = 1, i = 99}
+    local m = core.encode(All, {s = "x"}) .. "trailing"
+    local t, n = core.decode(All, m, into)
+    assert(t == into)
+    eq(n, #m - 8) eq(t.keep, 1) eq(t.i, 99) eq(t.s, "x")
+  )lua"),
+            "");
+}
+
+TEST_F(SchemaLua, Protocols) {
+  EXPECT_EQ(run(R"lua(
+    local name, req, resp = core.protocol(S, 1)
+    eq(name, "get") eq(req, All) eq(resp, Item)
+    local tag, req2, resp2 = core.protocol(S, "push")
+    eq(tag, 5) eq(req2, nil) eq(resp2, All)
+    eq(select("#", core.protocol(S, 9)), 0)
+    eq(select("#", core.protocol(S, "1")), 0)
+    eq(select("#", core.protocol(S, {})), 0)
+    eq(select("#", core.protocol(S, 2^32 + 1)), 0)
+    eq(select("#", core.protocol(S, 2)), 3)
+  )lua"),
+            "");
+}
+
+TEST_F(SchemaLua, SavedSlotsAndPointerInput) {
+  EXPECT_EQ(run(R"lua(
+    core.saveproto("old bytes", 1)
+    core.saveproto(BUNDLE, 1)
+    core.saveproto(BUNDLE)
+    local p, size = core.loadproto(1)
+    eq(type(p), "userdata") eq(size, #BUNDLE)
+    local s2 = core.newproto(core.loadproto())
+    assert(s2 and s2 ~= S)
+    local T = core.querytype(s2, "All")
+    eq(core.decode(T, core.encode(All, {i = 3})).i, 3)
+    core.deleteproto(s2)
+    local ok, err = pcall(function() core.deleteproto(s2) end)
+    eq(msg(err), "bad argument #1 to 'deleteproto' (Need a schema object)")
+    ok, err = pcall(function() core.encode(T, {}) end)
+    eq(msg(err), "bad argument #1 to 'encode' (Need a schema_type object)")
+    ok, err = pcall(function() core.newproto(p, size + 1) end)
+    eq(msg(err), "bad argument #2 to 'newproto' (size out of range)")
+    eq(core.newproto(p, 3), nil)
+    eq(core.newproto("\1\0\0"), nil)
+    eq(core.newproto(""), nil)
+  )lua"),
+            "");
+}
+
+TEST_F(SchemaLua, BuffersGrowAndStayUsable) {
+  EXPECT_EQ(run(R"lua(
+    local big = string.rep("abcdefgh", 5000)
+    local m = core.encode(All, {s = big, sa = {big, big}})
+    eq(core.decode(All, m).sa[2], big)
+    local packed = core.pack(m)
+    eq(core.unpack(packed):sub(1, #m), m)
+    eq(core.unpack(core.pack(string.rep("\0", 100000))), string.rep("\0", 100000))
+    -- nine non-zero bytes need more than the usual room
+    local nine = "123456789"
+    eq(tohex(core.pack(nine)), "FF0031323334353637380139")
+    eq(core.unpack(core.pack(nine)), nine .. string.rep("\0", 7))
+    local dense = string.rep("\1", 15)
+    eq(#core.pack(dense), 18)
+    eq(core.pack(""), "")
+    eq(core.unpack(""), "")
+    local ok = pcall(core.encode, All, {i = {}})
+    eq(core.encode(All, {i = 5}), hex"0100 0C00")
+  )lua"),
+            "");
+}
+
+TEST_F(SchemaLua, ScriptErrorInsideALargeDecodeLeaksNothing) {
+  // 300 fields: the decoder's presence table is on the heap while the error unwinds.
+  std::vector<FieldSpec> fields{{"m", 0, -1, 1, true, 0}};
+  for (int i = 1; i < 300; ++i) fields.push_back({"f" + std::to_string(i), i, 2});
+  std::string bundle = buildBundle({{"Big", fields}, {"E", {{"k", 0, 0}, {"v", 1, 2}}}});
+  lua_pushlstring(L, bundle.data(), bundle.size());
+  lua_setglobal(L, "BIG");
+  EXPECT_EQ(run(R"lua(
+    local s = core.newproto(BIG)
+    local Big = core.querytype(s, "Big")
+    local ok, err = pcall(core.decode, Big, core.encode(Big, {m = {{v = "no key"}}}))
+    core.deleteproto(s)
+    eq(msg(err), "Can't find main index (tag=0) in [m]")
+  )lua"),
+            "");
+}
+
+}  // namespace
