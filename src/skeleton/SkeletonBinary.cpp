@@ -600,5 +600,10 @@ skSkeletonData* skSkeletonBinary_readSkeletonData(skSkeletonBinary* self, Stream
 
 skSkeletonData* skSkeletonBinary_readSkeletonDataFile(skSkeletonBinary* self, const char* path) {
   std::unique_ptr<Stream> stream = Stream::create(path ? path : "");
+  // An empty stream would fail on its first read; name the file instead.
+  if (stream->size() == 0) {
+    cocos2d::log("Unable to read skeleton file: %s", path ? path : "");
+    return nullptr;
+  }
   return skSkeletonBinary_readSkeletonData(self, stream.get());
 }

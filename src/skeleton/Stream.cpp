@@ -3,6 +3,7 @@
 #include "skeleton/Stream.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "engine/FileUtils.h"
@@ -13,10 +14,14 @@ std::unique_ptr<Stream> Stream::create(const std::string& filename) {
   return std::make_unique<Stream>(path.empty() ? std::string() : fu->getDataFromFile(path));
 }
 
-Stream::Stream(std::string bytes) : data_(std::move(bytes)) {
+Stream::Stream(std::string bytes) {
   // Positions are 32-bit; a larger file is treated as unreadable.
-  if (data_.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) data_.clear();
-  size_ = static_cast<int32_t>(data_.size());
+  if (bytes.empty() || bytes.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+    return;
+  }
+  size_ = static_cast<int32_t>(bytes.size());
+  data_ = std::make_unique_for_overwrite<uint8_t[]>(bytes.size());
+  std::memcpy(data_.get(), bytes.data(), bytes.size());
 }
 
 void Stream::exhaust() {
@@ -44,19 +49,19 @@ bool Stream::checkCount(int32_t count, int32_t elementSize) {
 
 uint8_t Stream::readByte() {
   if (!need(1)) return 0;
-  return static_cast<uint8_t>(data_[position_++]);
+  return data_[position_++];
 }
 
 int16_t Stream::readShort() {
   if (!need(2)) return 0;
-  const auto* p = reinterpret_cast<const uint8_t*>(data_.data()) + position_;
+  const auto* p = data_.get() + position_;
   position_ += 2;
   return static_cast<int16_t>((p[0] << 8) | p[1]);
 }
 
 int32_t Stream::readInt() {
   if (!need(4)) return 0;
-  const auto* p = reinterpret_cast<const uint8_t*>(data_.data()) + position_;
+  const auto* p = data_.get() + position_;
   position_ += 4;
   return static_cast<int32_t>((uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) |
                               (uint32_t{p[2]} << 8) | uint32_t{p[3]});
@@ -64,7 +69,7 @@ int32_t Stream::readInt() {
 
 int32_t Stream::readInt(bool optimizePositive) {
   if (exhausted_) return 0;
-  const auto* p = reinterpret_cast<const uint8_t*>(data_.data());
+  const auto* p = data_.get();
   uint32_t v = 0;
   int32_t pos = position_;
   for (int i = 0; i < 5; ++i) {
@@ -103,7 +108,7 @@ std::string Stream::readString() {
   int32_t chars = n - 1;
   // Every character takes at least one byte.
   if (!checkCount(chars, 1)) return out;
-  const auto* p = reinterpret_cast<const uint8_t*>(data_.data()) + position_;
+  const auto* p = data_.get() + position_;
   int32_t ascii = 0;
   while (ascii < chars && p[ascii] < 0x80) ++ascii;
   out.assign(reinterpret_cast<const char*>(p), ascii);
@@ -114,7 +119,7 @@ std::string Stream::readString() {
 }
 
 void Stream::readUtf8_slow(std::string& out, int32_t charsLeft) {
-  const auto* p = reinterpret_cast<const uint8_t*>(data_.data());
+  const auto* p = data_.get();
   while (charsLeft-- > 0) {
     if (!need(1)) return;
     const uint8_t b = p[position_];

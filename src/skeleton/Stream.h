@@ -42,7 +42,8 @@ class Stream {
   bool need(int32_t n);
   void exhaust();
 
-  std::string data_;
+  // Exactly size_ bytes, so a sanitizer sees any read past the end.
+  std::unique_ptr<uint8_t[]> data_;
   int32_t size_ = 0;
   int32_t position_ = 0;
   bool exhausted_ = false;
