@@ -1,0 +1,178 @@
+// The headless web view against a real HTTP server on 127.0.0.1: loads, cookies set and sent
+// back, cleared storage, redirects through the delegate, failures; and the cookie rules.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "platform/HTTPCookieStorage.h"
+#include "platform/RunLoop.h"
+#include "platform/URLCache.h"
+#include "platform/WebView.h"
+
+using namespace platform;
+
+namespace {
+
+// A port that nothing listens on: bound once, then released.
+int closedPort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
+struct Recorder : UIWebViewDelegate {
+  std::vector<std::string> asked;
+  std::string refuse;  // URL substring to refuse
+  int started = 0, finished = 0;
+  std::vector<NSError> errors;
+  bool webViewShouldStartLoadWithRequest(UIWebView&, const NSURLRequest& r,
+                                         UIWebViewNavigationType) override {
+    asked.push_back(r.url);
+    return refuse.empty() || r.url.find(refuse) == std::string::npos;
+  }
+  void webViewDidStartLoad(UIWebView&) override { ++started; }
+  void webViewDidFinishLoad(UIWebView&) override { ++finished; }
+  void webViewDidFailLoadWithError(UIWebView&, const NSError& e) override { errors.push_back(e); }
+};
+
+class WebViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RunLoop::main().bindToCurrentThread();
+    RunLoop::main().reset();
+    RunLoop::main().setVirtualClock(false);
+    HTTPCookieStorage::sharedHTTPCookieStorage().deleteAllCookies();
+    URLCache::sharedURLCache().removeAllCachedResponses();
+    server_.Get("/set", [](const httplib::Request&, httplib::Response& res) {
+      res.set_header("Set-Cookie", "sid=abc; Path=/");
+      res.set_content("page one", "text/html");
+    });
+    server_.Get("/echo", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content(req.get_header_value("Cookie"), "text/plain");
+    });
+    server_.Get("/redirect",
+                [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/echo"); });
+    server_.Get("/loop",
+                [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    view_ = std::make_shared<UIWebView>(CGRect{0, 0, 320, 480});
+    view_->setDelegate(delegate_);
+  }
+  void TearDown() override {
+    server_.stop();
+    thread_.join();
+  }
+  std::string url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
+  // Loads and waits (bounded) until the load finished or failed.
+  void load(const std::string& u) {
+    int before = delegate_->finished + static_cast<int>(delegate_->errors.size());
+    view_->loadRequest(NSURLRequest::requestWithURL(u));
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] { return delegate_->finished + static_cast<int>(delegate_->errors.size()) > before; },
+        30));
+  }
+
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+  std::shared_ptr<Recorder> delegate_ = std::make_shared<Recorder>();
+  std::shared_ptr<UIWebView> view_;
+};
+
+TEST_F(WebViewTest, CookiesAreKeptSentBackAndCleared) {
+  load(url("/set"));
+  EXPECT_EQ(view_->pageBody(), "page one");
+  EXPECT_EQ(view_->statusCode(), 200);
+  EXPECT_EQ(delegate_->started, 1);
+  auto cookies = HTTPCookieStorage::sharedHTTPCookieStorage().cookies();
+  ASSERT_EQ(cookies.size(), 1u);
+  EXPECT_EQ(cookies[0].domain, "127.0.0.1");
+  load(url("/echo"));
+  EXPECT_EQ(view_->pageBody(), "sid=abc");
+  EXPECT_EQ(URLCache::sharedURLCache().count(), 2u);
+
+  for (const auto& c : HTTPCookieStorage::sharedHTTPCookieStorage().cookies()) {
+    HTTPCookieStorage::sharedHTTPCookieStorage().deleteCookie(c);
+  }
+  URLCache::sharedURLCache().removeAllCachedResponses();
+  EXPECT_EQ(URLCache::sharedURLCache().count(), 0u);
+  load(url("/echo"));
+  EXPECT_EQ(view_->pageBody(), "");
+  EXPECT_TRUE(delegate_->errors.empty());
+}
+
+TEST_F(WebViewTest, RedirectsAskTheDelegate) {
+  load(url("/redirect"));
+  EXPECT_EQ(delegate_->asked, (std::vector<std::string>{url("/redirect"), url("/echo")}));
+  EXPECT_EQ(view_->request()->url, url("/echo"));
+
+  delegate_->refuse = "/echo";
+  load(url("/redirect"));
+  ASSERT_EQ(delegate_->errors.size(), 1u);
+  EXPECT_EQ(delegate_->errors[0].code, 102);
+
+  load(url("/loop"));
+  ASSERT_EQ(delegate_->errors.size(), 2u);
+  EXPECT_EQ(delegate_->errors[1].code, -1007);
+
+  // A refused first request loads nothing and reports nothing.
+  int finished = delegate_->finished;
+  view_->loadRequest(NSURLRequest::requestWithURL(url("/echo")));
+  EXPECT_FALSE(view_->isLoading());
+  EXPECT_EQ(delegate_->finished, finished);
+}
+
+TEST_F(WebViewTest, FailuresAndScripts) {
+  load("ftp://127.0.0.1/file");
+  load("not a url");
+  load("http://127.0.0.1:" + std::to_string(closedPort()) + "/");
+  ASSERT_EQ(delegate_->errors.size(), 3u);
+  EXPECT_EQ(delegate_->errors[0].code, -1002);
+  EXPECT_EQ(delegate_->errors[1].code, -1002);
+  EXPECT_EQ(delegate_->errors[2].domain, "NSURLErrorDomain");
+
+  view_->setScriptHandler([](const std::string& s) { return s == "1+1" ? "2" : ""; });
+  EXPECT_EQ(view_->stringByEvaluatingJavaScriptFromString("1+1"), "2");
+  EXPECT_EQ(view_->stringByEvaluatingJavaScriptFromString("x()"), "");
+  EXPECT_EQ(view_->evaluatedScripts(), (std::vector<std::string>{"1+1", "x()"}));
+}
+
+TEST(HTTPCookieStorageTest, Rules) {
+  HTTPCookieStorage s;
+  EXPECT_TRUE(s.setCookieFromHeader("http://a.example.com/x/y", "host=1"));
+  EXPECT_TRUE(s.setCookieFromHeader("http://a.example.com/", "dom=2; Domain=.Example.com"));
+  EXPECT_TRUE(s.setCookieFromHeader("http://a.example.com/", "sec=3; Secure; Path=/"));
+  EXPECT_FALSE(s.setCookieFromHeader("http://a.example.com/", "evil=4; Domain=other.com"));
+  EXPECT_FALSE(s.setCookieFromHeader("http://a.example.com/", "novalue"));
+  struct Case {
+    const char* url;
+    std::optional<std::string> header;
+  } cases[] = {
+      {"http://a.example.com/x/page", "host=1; dom=2"},
+      {"http://a.example.com/other", "dom=2"},  // host cookie's path is /x
+      {"http://b.example.com/x/", "dom=2"},     // host-only cookie stays on its host
+      {"https://a.example.com/", "dom=2; sec=3"},
+      {"http://other.com/", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(s.cookieHeaderForURL(c.url), c.header) << c.url;
+  EXPECT_TRUE(
+      s.setCookieFromHeader("http://a.example.com/", "dom=gone; Domain=example.com; Max-Age=0"));
+  EXPECT_EQ(s.cookieHeaderForURL("http://b.example.com/"), std::nullopt);
+  EXPECT_TRUE(s.setCookieFromHeader("http://a.example.com/x/", "host=new"));
+  EXPECT_EQ(s.cookies().size(), 2u);  // replaced, not added
+}
+
+}  // namespace
