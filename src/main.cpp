@@ -25,11 +25,7 @@
 #include "shell/AppController.h"
 #include "shell/SDKUtilIOSImp.h"
 #include "shell/StartupTrace.h"
-
-#if __has_include("skeleton/SkeletonDump.h")
 #include "skeleton/SkeletonDump.h"
-#define GS_HAS_SKELETON_DUMP 1
-#endif
 
 namespace {
 
@@ -238,16 +234,11 @@ int main(int argc, char** argv) {
   }
 
   if (!opt.dumpSkeleton.empty()) {
-#ifdef GS_HAS_SKELETON_DUMP
     if (opt.atlas.empty()) {
       fprintf(stderr, "gameshell: --dump-skeleton needs --atlas FILE\n");
       return 2;
     }
     return runSkeletonDump(opt.dumpSkeleton, opt.atlas, opt.scale, std::cout);
-#else
-    fprintf(stderr, "gameshell: skeleton support is not built\n");
-    return 2;
-#endif
   }
 
   platform::Bundle& bundle = platform::Bundle::main();

@@ -11,29 +11,13 @@
 #include "engine/SimpleAudioEngine.h"
 #include "engine/ZipUtils.h"
 #include "engine/lua_modules.h"
-#include "platform/Settings.h"
-#include "shell/StartupTrace.h"
-
-#if __has_include("engine/network/lua_network.h")
 #include "engine/network/lua_network.h"
-#define GS_HAS_NETWORK 1
-#endif
-#if __has_include("skeleton/lua_skeleton.h")
-#include "skeleton/lua_skeleton.h"
-#define GS_HAS_SKELETON 1
-#endif
-#if __has_include("shell/md5/lua_md5.h")
-#include "shell/md5/lua_md5.h"
-#define GS_HAS_MD5 1
-#endif
-#if __has_include("shell/lua_util_extends.h")
-#include "shell/lua_util_extends.h"
-#define GS_HAS_SYSTEMUTIL 1
-#endif
-#if __has_include("schema/lschema.h")
+#include "platform/Settings.h"
 #include "schema/lschema.h"
-#define GS_HAS_SCHEMA 1
-#endif
+#include "shell/StartupTrace.h"
+#include "shell/lua_util_extends.h"
+#include "shell/md5/lua_md5.h"
+#include "skeleton/lua_skeleton.h"
 
 extern "C" int luaopen_lpeg(lua_State* L);
 
@@ -80,25 +64,17 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
   // 4. Engine modules, then the system's own.
   register_cocosdenshion_module(L);
-#ifdef GS_HAS_NETWORK
   register_network_module(L);
-#endif
   register_cocosbuilder_module(L);
   register_cocostudio_module(L);
   register_ui_moudle(L);
   register_extension_module(L);
-#ifdef GS_HAS_SKELETON
   register_skeleton_module(L);
-#endif
   register_cocos3d_module(L);
   register_audioengine_module(L);
-#ifdef GS_HAS_MD5
   register_md5(L);
-#endif
-#ifdef GS_HAS_SYSTEMUTIL
   tolua_util_reg_function(L);
-#endif
-  // tolua_sdk_util_reg_function(L) — the script class "SDKUtil" — registers here.
+  // tolua_sdk_util_reg_function(L), the script class "SDKUtil", registers here.
   startupTrace("modules-registered");
 
   // 5. Script key and sign.
@@ -113,10 +89,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
   lua_settop(L, 0);
 
   // 7. "schema.core".
-#ifdef GS_HAS_SCHEMA
   luaopen_schema_core(L);
   lua_settop(L, 0);
-#endif
 
   // 8. The entry script; its result is not examined.
   startupTrace("entry-script");
