@@ -6,6 +6,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
+#include <optional>
 
 #include "account/VMDeviceInfo.h"
 #include "platform/Bundle.h"
@@ -42,18 +44,20 @@ int truncated(double v) {
   return static_cast<int>(v);
 }
 
-// Registered once: the handler only logs.
+// One registration at a time: each call replaces the previous one, so the handler, which only
+// logs, never runs twice for one change.
 void observeRadioChanges() {
-  static const bool registered = [] {
-    platform::NotificationCenter::defaultCenter().addObserverForName(
-        platform::CTRadioAccessTechnologyDidChangeNotification, nullptr,
-        platform::NotificationCenter::Queue::PostingThread, [](const platform::Notification&) {
-          auto radio = platform::CTTelephonyNetworkInfo().currentRadioAccessTechnology();
-          NSLog("New Radio Access Technology: %s", radio ? radio->c_str() : "(null)");
-        });
-    return true;
-  }();
-  (void)registered;
+  static std::mutex mutex;
+  static std::optional<platform::NotificationCenter::Token> token;
+  std::lock_guard<std::mutex> lock(mutex);
+  auto& center = platform::NotificationCenter::defaultCenter();
+  if (token) center.removeObserver(*token);
+  token = center.addObserverForName(
+      platform::CTRadioAccessTechnologyDidChangeNotification, nullptr,
+      platform::NotificationCenter::Queue::PostingThread, [](const platform::Notification&) {
+        auto radio = platform::CTTelephonyNetworkInfo().currentRadioAccessTechnology();
+        NSLog("New Radio Access Technology: %s", radio ? radio->c_str() : "(null)");
+      });
 }
 
 }  // namespace
