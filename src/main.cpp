@@ -238,7 +238,11 @@ int main(int argc, char** argv) {
       fprintf(stderr, "gameshell: --dump-skeleton needs --atlas FILE\n");
       return 2;
     }
-    return runSkeletonDump(opt.dumpSkeleton, opt.atlas, opt.scale, std::cout);
+    // Paths on the command line are the user's, relative to the working directory.
+    std::error_code ec;
+    std::string skeleton = std::filesystem::absolute(opt.dumpSkeleton, ec).string();
+    std::string atlas = std::filesystem::absolute(opt.atlas, ec).string();
+    return runSkeletonDump(skeleton, atlas, opt.scale, std::cout);
   }
 
   platform::Bundle& bundle = platform::Bundle::main();

@@ -148,3 +148,23 @@ TEST_F(HostTest, SecondsLimitEndsTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HostDumpTest, DumpSkeletonPrintsJsonOrFails) {
+  auto src = testsupport::sourceDir();
+  auto r = runGameshell({"--dump-skeleton", (src / "demo/res/hero.skel").string(), "--atlas",
+                         (src / "demo/res/hero.atlas").string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("{", 0), 0u);
+  EXPECT_NE(r.out.find("\"bones\""), std::string::npos);
+  r = runGameshell({"--dump-skeleton", "/nonexistent/hero.skel", "--atlas",
+                    (src / "demo/res/hero.atlas").string()});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.out.empty());
+  EXPECT_FALSE(r.err.empty());
+  r = runGameshell({"--dump-skeleton", "x.skel"});
+  EXPECT_EQ(r.exitCode, 2);
+}
+
+}  // namespace
