@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Paired.h"
 #include "engine/network/lua_network.h"
 
 namespace {
@@ -72,60 +73,61 @@ std::string compressed() {
   return out;
 }
 
-void BM_ZlibCompressScript(benchmark::State& state) {
+void BM_PairedZlibCompress(benchmark::State& state) {
   Lua lua;
   int fn = lua.ref("zlib", "compress");
   int data = lua.string(input());
-  for (auto _ : state) lua.call(fn, data, input().size());
-  state.SetBytesProcessed(state.iterations() * input().size());
-}
-
-void BM_ZlibCompressDirect(benchmark::State& state) {
   std::vector<Bytef> out(2 * input().size());
-  for (auto _ : state) {
-    uLongf len = out.size();
-    benchmark::DoNotOptimize(
-        compress(out.data(), &len, reinterpret_cast<const Bytef*>(input().data()), input().size()));
-  }
-  state.SetBytesProcessed(state.iterations() * input().size());
+  hashbench::paired(
+      state, [&] { lua.call(fn, data, input().size()); },
+      [&] {
+        uLongf len = out.size();
+        benchmark::DoNotOptimize(compress(
+            out.data(), &len, reinterpret_cast<const Bytef*>(input().data()), input().size()));
+      });
 }
 
-void BM_ZlibUncompressScript(benchmark::State& state) {
+void BM_PairedZlibUncompress(benchmark::State& state) {
   Lua lua;
   int fn = lua.ref("zlib", "uncompress");
   std::string z = compressed();
   int data = lua.string(z);
-  for (auto _ : state) lua.call(fn, data, z.size());
-  state.SetBytesProcessed(state.iterations() * input().size());
-}
-
-void BM_ZlibUncompressDirect(benchmark::State& state) {
-  std::string z = compressed();
   std::vector<Bytef> out(0x40000);
-  for (auto _ : state) {
-    uLongf len = out.size();
-    benchmark::DoNotOptimize(
-        uncompress(out.data(), &len, reinterpret_cast<const Bytef*>(z.data()), z.size()));
-  }
-  state.SetBytesProcessed(state.iterations() * input().size());
+  hashbench::paired(
+      state, [&] { lua.call(fn, data, z.size()); },
+      [&] {
+        uLongf len = out.size();
+        benchmark::DoNotOptimize(
+            uncompress(out.data(), &len, reinterpret_cast<const Bytef*>(z.data()), z.size()));
+      });
 }
 
-void BM_CjsonDecode(benchmark::State& state) {
+// Two modules, so that each keeps its own setting: the subject strips nulls, the peer does not.
+void BM_PairedCjsonDecodeLuaNil(benchmark::State& state) {
   Lua lua;
-  int fn = lua.ref("cjson", "decode");
-  int option = lua.ref("cjson", "decode_lua_nil");
-  lua_rawgeti(lua.L, LUA_REGISTRYINDEX, option);
-  lua_pushboolean(lua.L, state.range(0));
+  int on = lua.ref("cjson", "decode");
+  lua_getglobal(lua.L, "require");
+  lua_pushstring(lua.L, "cjson");
+  lua_call(lua.L, 1, 1);
+  lua_getfield(lua.L, -1, "new");
+  lua_call(lua.L, 0, 1);
+  lua_getfield(lua.L, -1, "decode_lua_nil");
+  lua_pushboolean(lua.L, 0);
   lua_call(lua.L, 1, 0);
+  lua_getfield(lua.L, -1, "decode");
+  int off = luaL_ref(lua.L, LUA_REGISTRYINDEX);
+  lua_pop(lua.L, 2);
   int data = lua.string(input());
-  for (auto _ : state) lua.call(fn, data, 0, false);
-  state.SetBytesProcessed(state.iterations() * input().size());
+  // Both sides leave the same garbage; collecting it between the calls keeps a collection cycle
+  // from landing in one side's time.
+  lua_gc(lua.L, LUA_GCSTOP, 0);
+  hashbench::paired(
+      state, [&] { lua.call(on, data, 0, false); }, [&] { lua.call(off, data, 0, false); },
+      [&] { lua_gc(lua.L, LUA_GCCOLLECT, 0); });
 }
 
 }  // namespace
 
-BENCHMARK(BM_ZlibCompressScript);
-BENCHMARK(BM_ZlibCompressDirect);
-BENCHMARK(BM_ZlibUncompressScript);
-BENCHMARK(BM_ZlibUncompressDirect);
-BENCHMARK(BM_CjsonDecode)->ArgName("decode_lua_nil")->Arg(0)->Arg(1);
+BENCHMARK(BM_PairedZlibCompress);
+BENCHMARK(BM_PairedZlibUncompress);
+BENCHMARK(BM_PairedCjsonDecodeLuaNil);

@@ -167,9 +167,10 @@ namespace {
 // The demo's hash module runs against the real registrations and prints its four lines.
 TEST_F(Extensions, DemoRuns) {
   register_md5(L);
-  std::string dir = std::string(GS_SOURCE_DIR) + "/demo/?.lua";
+  lua_pushstring(L, GS_SOURCE_DIR "/demo/?.lua");
+  lua_setglobal(L, "DEMO_PATH");
   check(R"lua(
-    package.path = ")lua" + dir + R"lua("
+    package.path = DEMO_PATH
     local lines = {}
     local realPrint = print
     print = function(s) lines[#lines + 1] = s end

@@ -28,25 +28,20 @@ bool isNullSentinel(lua_State* L, int idx) {
 // string keys, so a non-zero length means an array.
 const char kStripNulls[] = R"lua(
 local null, type, next = ...
-local function strip(t)
+local strip
+local function visit(t, k, v)
+  if v == null then
+    t[k] = nil
+  elseif type(v) == "table" then
+    strip(v)
+  end
+end
+function strip(t)
   local n = #t
   if n > 0 then
-    for i = 1, n do
-      local v = t[i]
-      if v == null then
-        t[i] = nil
-      elseif type(v) == "table" then
-        strip(v)
-      end
-    end
+    for i = 1, n do visit(t, i, t[i]) end
   else
-    for k, v in next, t do
-      if v == null then
-        t[k] = nil
-      elseif type(v) == "table" then
-        strip(v)
-      end
-    end
+    for k, v in next, t do visit(t, k, v) end
   end
 end
 return strip
