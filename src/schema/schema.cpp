@@ -194,6 +194,7 @@ bool read_type(schema* s, const uint8_t* p, uint32_t len, struct schema_type* t)
   t->field_count = count;
   int maxn = count;
   int last = -1;
+  bool dense = true;
   for (int i = 0; i < count; ++i) {
     uint32_t elen = read32(fp);
     if (!read_field(s, fp + 4, elen, &t->fields[i])) return false;
@@ -201,11 +202,13 @@ bool read_type(schema* s, const uint8_t* p, uint32_t len, struct schema_type* t)
     int tag = t->fields[i].tag;
     if (tag < last) return false;
     if (tag > last + 1) ++maxn;
+    if (i > 0 && tag != last + 1) dense = false;
     last = tag;
   }
   t->max_descriptors = maxn;
-  int first = t->fields[0].tag;
-  t->base_tag = (last - first + 1 == count) ? first : -1;
+  // Indexing by tag - first needs every step to be exactly one: with a repeated tag, a gap
+  // elsewhere can still make last - first + 1 equal the field count.
+  t->base_tag = dense ? t->fields[0].tag : -1;
   return true;
 }
 

@@ -166,6 +166,7 @@ TEST(SchemaBundle, BaseTagAndMaxDescriptors) {
   } cases[] = {
       {{0, 1, 2}, 0, 3}, {{1, 2, 3}, 1, 4}, {{0, 2, 3}, -1, 4},
       {{0, 5, 9}, -1, 5}, {{3, 3}, -1, 3},  {{0, 0, 1}, -1, 3},
+      {{1, 1, 3}, -1, 5},  // last - first + 1 = n, yet not gap-free
   };
   for (const auto& c : cases) {
     std::vector<FieldSpec> fields;
@@ -189,6 +190,10 @@ TEST(SchemaBundle, FindtagDenseAndSparse) {
   t = sparse.type("T");
   for (int i = 0; i < 4; ++i) EXPECT_EQ(findtag(t, t->fields[i].tag), &t->fields[i]);
   for (int tag : {-1, 1, 5, 31}) EXPECT_EQ(findtag(t, tag), nullptr);
+  Bundle repeated(oneType({{"a", 1, 0}, {"b", 1, 0}, {"c", 3, 0}}));
+  t = repeated.type("T");
+  EXPECT_EQ(findtag(t, 2), nullptr);
+  EXPECT_EQ(findtag(t, 3), &t->fields[2]);
 }
 
 TEST(SchemaBundle, FieldKindsAndStructReferences) {

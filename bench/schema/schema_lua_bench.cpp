@@ -1,0 +1,188 @@
+// "encode"/"decode" of schema.core against lua-cjson on the same table, and allocation counts.
+#include <benchmark/benchmark.h>
+
+#include <lua.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "schema/BundleBuilder.h"
+#include "RatioReporter.h"
+#include "schema/lschema.h"
+
+extern "C" int luaopen_cjson(lua_State* L);
+
+namespace {
+
+using namespace schematest;
+
+// Counts the script state's allocations (growth only) behind its own allocator.
+struct AllocCount {
+  lua_Alloc inner;
+  void* inner_ud;
+  long long count;
+};
+AllocCount g_alloc;
+
+void* countingAlloc(void* ud, void* ptr, size_t osize, size_t nsize) {
+  auto* a = static_cast<AllocCount*>(ud);
+  if (nsize > 0 && (ptr == nullptr || nsize > osize)) ++a->count;
+  return a->inner(a->inner_ud, ptr, osize, nsize);
+}
+
+int luaAllocs(lua_State* L) {
+  lua_pushnumber(L, lua_Number(g_alloc.count));
+  return 1;
+}
+
+// A representative message: a dozen fields of integers, booleans, strings, an integer array
+// and an array of 8 small structs.
+std::string benchBundle() {
+  TypeSpec item{"Item", {{"id", 0, 0}, {"count", 1, 0}, {"name", 2, 2}}};
+  TypeSpec msg{"Player",
+               {{"id", 0, 0},
+                {"uid", 1, 0},
+                {"level", 2, 0},
+                {"gold", 3, 0},
+                {"exp", 4, 0},
+                {"vip", 5, 1},
+                {"online", 6, 1},
+                {"name", 7, 2},
+                {"guild", 8, 2},
+                {"sign", 9, 2},
+                {"friends", 10, 0, -1, true},
+                {"items", 11, -1, 0, true}}};
+  return buildBundle({item, msg});
+}
+
+constexpr const char kSetup[] = R"lua(
+core = require "schema.core"
+cjson = require "cjson"
+S = core.newproto(BUNDLE)
+T = core.querytype(S, "Player")
+function makeMsg(id)
+  local items = {}
+  for i = 1, 8 do items[i] = {id = 1000 + i, count = i * 3, name = "item" .. i} end
+  return {
+    id = id, uid = 12345678, level = 57, gold = 98765, exp = 4000000, vip = true, online = false,
+    name = "Brave Knight", guild = "Order of the Lamp", sign = "See you on the battlefield",
+    friends = {101, 202, 303, 404, 505, 606}, items = items,
+  }
+end
+MSG = makeMsg(1)
+BYTES = core.encode(T, MSG)
+JSON = cjson.encode(MSG)
+local enc, dec, jenc, jdec = core.encode, core.decode, cjson.encode, cjson.decode
+function schemaEncode(n) local m = MSG for i = 1, n do m.id = i enc(T, m) end end
+function jsonEncode(n) local m = MSG for i = 1, n do m.id = i jenc(m) end end
+function schemaDecode(n) local b = BYTES for i = 1, n do dec(T, b) end end
+function jsonDecode(n) local j = JSON for i = 1, n do jdec(j) end end
+
+-- Allocation counts: distinct inputs so that every result is a new string, GC paused.
+INPUTS = {}
+for i = 1, 256 do INPUTS[i] = makeMsg(i) end
+PACKIN, UNPACKIN = {}, {}
+for i = 1, 256 do PACKIN[i] = core.encode(T, INPUTS[i]); UNPACKIN[i] = core.pack(PACKIN[i]) end
+local pack, unpack = core.pack, core.unpack
+local ops = {
+  encode = function(i) return enc(T, INPUTS[i]) end,
+  pack = function(i) return pack(PACKIN[i]) end,
+  unpack = function(i) return unpack(UNPACKIN[i]) end,
+}
+function allocsPerCall(name)
+  local op = ops[name]
+  for i = 1, 256 do op(i) end  -- warm-up: buffers reach their size
+  collectgarbage() collectgarbage("stop")
+  local before = allocs()
+  for i = 1, 256 do op(i) end
+  local n = (allocs() - before) / 256
+  collectgarbage("restart")
+  return n
+end
+)lua";
+
+lua_State* state() {
+  static lua_State* L = [] {
+    lua_State* s = luaL_newstate();
+    g_alloc.inner = lua_getallocf(s, &g_alloc.inner_ud);
+    lua_setallocf(s, countingAlloc, &g_alloc);
+    luaL_openlibs(s);
+    luaopen_schema_core(s);
+    lua_pop(s, 1);
+    lua_getglobal(s, "package");
+    lua_getfield(s, -1, "preload");
+    lua_pushcfunction(s, luaopen_cjson);
+    lua_setfield(s, -2, "cjson");
+    lua_pop(s, 2);
+    lua_register(s, "allocs", luaAllocs);
+    std::string bundle = benchBundle();
+    lua_pushlstring(s, bundle.data(), bundle.size());
+    lua_setglobal(s, "BUNDLE");
+    if (luaL_dostring(s, kSetup) != 0) {
+      std::fprintf(stderr, "bench setup: %s\n", lua_tostring(s, -1));
+      std::exit(1);
+    }
+    return s;
+  }();
+  return L;
+}
+
+constexpr int kBatch = 100;
+
+void runLua(benchmark::State& st, const char* fn) {
+  lua_State* L = state();
+  for (auto _ : st) {
+    lua_getglobal(L, fn);
+    lua_pushinteger(L, kBatch);
+    if (lua_pcall(L, 1, 0, 0) != 0) {
+      st.SkipWithError(lua_tostring(L, -1));
+      lua_pop(L, 1);
+      break;
+    }
+  }
+  st.SetItemsProcessed(st.iterations() * kBatch);
+}
+
+void BM_SchemaEncode(benchmark::State& st) { runLua(st, "schemaEncode"); }
+void BM_CjsonEncode(benchmark::State& st) { runLua(st, "jsonEncode"); }
+void BM_SchemaDecode(benchmark::State& st) { runLua(st, "schemaDecode"); }
+void BM_CjsonDecode(benchmark::State& st) { runLua(st, "jsonDecode"); }
+BENCHMARK(BM_SchemaEncode);
+BENCHMARK(BM_CjsonEncode);
+BENCHMARK(BM_SchemaDecode);
+BENCHMARK(BM_CjsonDecode);
+
+void BM_AllocsPerCall(benchmark::State& st, const char* op) {
+  lua_State* L = state();
+  double perCall = 0;
+  for (auto _ : st) {
+    lua_getglobal(L, "allocsPerCall");
+    lua_pushstring(L, op);
+    lua_call(L, 1, 1);
+    perCall = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+  }
+  st.counters["allocs_per_call"] = perCall;
+  lua_getglobal(L, "BYTES");
+  st.counters["message_bytes"] = double(lua_objlen(L, -1));
+  lua_getglobal(L, "JSON");
+  st.counters["json_bytes"] = double(lua_objlen(L, -1));
+  lua_pop(L, 2);
+}
+BENCHMARK_CAPTURE(BM_AllocsPerCall, encode, "encode")->Iterations(20);
+BENCHMARK_CAPTURE(BM_AllocsPerCall, pack, "pack")->Iterations(20);
+BENCHMARK_CAPTURE(BM_AllocsPerCall, unpack, "unpack")->Iterations(20);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int rc = schemabench::runWithRatios(
+      argc, argv, {{"BM_SchemaEncode", "BM_CjsonEncode"}, {"BM_SchemaDecode", "BM_CjsonDecode"}});
+  lua_State* L = state();
+  lua_getglobal(L, "core");
+  lua_getfield(L, -1, "deleteproto");
+  lua_getglobal(L, "S");
+  lua_call(L, 1, 0);
+  lua_close(L);
+  return rc;
+}
