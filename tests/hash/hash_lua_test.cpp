@@ -22,6 +22,8 @@ TEST_F(HashModule, Md5Digests) {
       {"length 0", "abc", 0, "d41d8cd98f00b204e9800998ecf8427e"},
       {"negative length", "abc", -5, "d41d8cd98f00b204e9800998ecf8427e"},
       {"fraction dropped", "abc", 3.9, "900150983cd24fb0d6963f7d28e17f72"},
+      {"NaN length", "abc", 0 / 0, "d41d8cd98f00b204e9800998ecf8427e"},
+      {"huge negative length", "abc", -1e300, "d41d8cd98f00b204e9800998ecf8427e"},
       {"numeric string length", "abc", "3", "900150983cd24fb0d6963f7d28e17f72"},
       {"length cut to the data", "abc", 1e12, "900150983cd24fb0d6963f7d28e17f72"},
       {"number as text", 123, 3, "202cb962ac59075b964b07152d234b70"},
