@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -316,6 +317,9 @@ class Reader {
       m->regionUVs = std::move(regionUVs);
       skSkinnedMeshAttachment_updateUVs(m);
       m->r = rgba[0], m->g = rgba[1], m->b = rgba[2], m->a = rgba[3];
+      if (hull < 0 || hull > std::numeric_limits<int32_t>::max() / 2) {
+        fail("Invalid skinned mesh hull: %s", name.c_str());
+      }
       m->hullLength = hull * 2;
       m->edges = std::move(edges);
       m->width = width;

@@ -2,7 +2,6 @@
 // outside the buffer.
 #include "skeleton/Stream.h"
 
-#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -91,14 +90,13 @@ int32_t Stream::readInt(bool optimizePositive) {
 }
 
 float Stream::readFloat() {
-  const uint32_t bits = static_cast<uint32_t>(readInt());
-  const double sign = (bits >> 31) ? -1.0 : 1.0;
-  const int e = static_cast<int>((bits >> 23) & 0xFF);
-  const uint32_t f = bits & 0x7FFFFF;
-  // Exponent 255 reads as an infinity, NaN patterns included, so no NaN enters the model.
-  if (e == 255) return static_cast<float>(sign * std::numeric_limits<double>::infinity());
-  if (e == 0) return static_cast<float>(sign * std::ldexp(static_cast<double>(f), -149));
-  return static_cast<float>(sign * std::ldexp(static_cast<double>(f + 0x800000), e - 150));
+  uint32_t bits = static_cast<uint32_t>(readInt());
+  // Exponent 255 reads as an infinity, NaN patterns included, so no NaN enters the model. Every
+  // other pattern, subnormals included, is exactly the IEEE-754 value of its bits.
+  if ((bits & 0x7F800000u) == 0x7F800000u) bits &= 0xFF800000u;
+  float f;
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
 }
 
 std::string Stream::readString() {

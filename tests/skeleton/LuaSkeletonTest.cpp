@@ -139,3 +139,30 @@ TEST_F(LuaSkeletonTest, MisuseRaisesArgumentErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+// The committed demo bundle's skeleton loads through the demo script.
+TEST(LuaSkeletonDemoTest, DemoScriptPrintsTheHeroSkeleton) {
+  const auto demo = testsupport::sourceDir() / "demo";
+  auto saved = cocos2d::FileUtils::getInstance()->getSearchPaths();
+  cocos2d::FileUtils::getInstance()->setSearchPaths({demo.string()});
+  lua_State* L = luaL_newstate();
+  luaL_openlibs(L);
+  register_skeleton_module(L);
+  const std::string code = "package.path = '" + demo.string() + R"lua(/?.lua;' .. package.path
+    local out = {}
+    print = function(s) out[#out + 1] = s end
+    require("src.demo_skeleton").run()
+    return table.concat(out, "\n")
+  )lua";
+  ASSERT_EQ(luaL_dostring(L, code.c_str()), 0) << lua_tostring(L, -1);
+  const std::string out = lua_tostring(L, -1);
+  EXPECT_NE(out.find("6 bones: root, bone1"), std::string::npos) << out;
+  EXPECT_NE(out.find("animation walk: 1.25 s"), std::string::npos) << out;
+  EXPECT_NE(out.find("playing: walk"), std::string::npos) << out;
+  lua_close(L);
+  cocos2d::FileUtils::getInstance()->setSearchPaths(saved);
+}
+
+}  // namespace

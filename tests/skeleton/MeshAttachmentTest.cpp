@@ -61,7 +61,8 @@ TEST(MeshAttachmentTest, UvCountBoundsTheMapping) {
     size_t regionUVs, vertices;
     size_t mapped;  // values that get a texture coordinate
   } cases[] = {
-      {0, 4, 4, 0}, {2, 4, 4, 2}, {4, 4, 4, 4}, {8, 4, 4, 4}, {8, 8, 4, 4}, {3, 4, 4, 2}, {-2, 4, 4, 0},
+      {0, 4, 4, 0}, {2, 4, 4, 2}, {4, 4, 4, 4},  {8, 4, 4, 4},
+      {8, 8, 4, 4}, {3, 4, 4, 2}, {-2, 4, 4, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.uvCount);

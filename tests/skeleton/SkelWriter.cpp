@@ -18,7 +18,9 @@ Bytes& Bytes::byte(int v) {
   return *this;
 }
 
-Bytes& Bytes::i16(int v) { return byte(v >> 8).byte(v); }
+Bytes& Bytes::i16(int v) {
+  return byte(v >> 8).byte(v);
+}
 
 Bytes& Bytes::i32(int32_t v) {
   const auto u = static_cast<uint32_t>(v);
@@ -135,7 +137,8 @@ std::string writeBinary(const Skeleton& s) {
     skinSlots(b, skin, s.nonessential);
   }
   b.varint(static_cast<int32_t>(s.events.size()));
-  for (const Event& e : s.events) b.text(e.name).zvarint(e.intValue).f32(e.floatValue).text(e.stringValue);
+  for (const Event& e : s.events)
+    b.text(e.name).zvarint(e.intValue).f32(e.floatValue).text(e.stringValue);
   b.varint(static_cast<int32_t>(s.animations.size()));
   for (const Animation& a : s.animations) {
     b.text(a.name);
@@ -535,7 +538,8 @@ std::string writeJson(const Skeleton& s) {
 
 std::string writeAtlas(const Skeleton& s, const std::string& pageName,
                        const std::set<std::string>& skip) {
-  std::string out = "\n" + pageName + "\nsize: 1024,1024\nformat: RGBA8888\nfilter: Linear,Linear\n" +
+  std::string out = "\n" + pageName +
+                    "\nsize: 1024,1024\nformat: RGBA8888\nfilter: Linear,Linear\n" +
                     "repeat: none\n";
   std::set<std::string> seen;
   int n = 0;
@@ -614,9 +618,9 @@ Skeleton makeSample(int boneCount, int meshes, int animations, bool nonessential
       } else {
         const int b0 = i, b1 = (i + 1) % boneCount;
         for (int v = 0; v < 4; ++v) {
-          a.vertices.insert(a.vertices.end(), {2, static_cast<float>(b0), 1.0f * v, -2.0f * v,
-                                               0.25f, static_cast<float>(b1), 3.0f, 4.0f * v,
-                                               0.75f});
+          a.vertices.insert(a.vertices.end(),
+                            {2, static_cast<float>(b0), 1.0f * v, -2.0f * v, 0.25f,
+                             static_cast<float>(b1), 3.0f, 4.0f * v, 0.75f});
         }
       }
     } else if (i == boneCount - 1 && boneCount > 1) {
@@ -755,7 +759,9 @@ skAttachment* plainNewAttachment(skAttachmentLoader*, skSkin*, skAttachmentType 
   return nullptr;
 }
 
-void plainDispose(skAttachmentLoader* self) { delete self; }
+void plainDispose(skAttachmentLoader* self) {
+  delete self;
+}
 
 const skAttachmentLoaderVtable kPlainVtable = {plainNewAttachment, plainDispose};
 

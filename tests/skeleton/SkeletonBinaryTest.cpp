@@ -34,11 +34,11 @@ std::string hex(const char* h) {
 // Written out byte by byte, independent of the test writer.
 const char* kHandFile =
     "02 68  02 76  3F800000 40000000  00"  // hash "h", version "v", 1 x 2, no nonessential
-    "01  05 726F6F74 00"                     // one bone "root", no parent
+    "01  05 726F6F74 00"                   // one bone "root", no parent
     "40400000 BF800000 3F800000 3F000000 42B40000 41200000  01 00 01 00"
-    "00"                                       // no IK constraints
-    "01  02 73 00 FF0080FF 02 61 01"         // slot "s" on bone 0, colour, attachment "a", additive
-    "01  00 01  02 61  00 00 00"             // default skin: slot 0, one region "a", same path
+    "00"                              // no IK constraints
+    "01  02 73 00 FF0080FF 02 61 01"  // slot "s" on bone 0, colour, attachment "a", additive
+    "01  00 01  02 61  00 00 00"      // default skin: slot 0, one region "a", same path
     "40400000 00000000 3F800000 3F800000 00000000 40800000 40000000 FFFFFFFF"
     "00  00"                                   // no further skins, no events
     "01  03 676F"                              // animation "go"
@@ -124,7 +124,8 @@ TEST(SkeletonBinaryTest, NonessentialDataIsSkippedButMeshExtrasAreKept) {
   // Everything else reads the same.
   fm->edges.clear();
   fm->width = fm->height = 0;
-  auto* fs = static_cast<skSkinnedMeshAttachment*>(skSkin_getAttachment(full->defaultSkin, 1, "att1"));
+  auto* fs =
+      static_cast<skSkinnedMeshAttachment*>(skSkin_getAttachment(full->defaultSkin, 1, "att1"));
   fs->edges.clear();
   fs->width = fs->height = 0;
   EXPECT_EQ(dumpSkeletonData(plain.get()), dumpSkeletonData(full.get()));
@@ -165,15 +166,18 @@ TEST(SkeletonBinaryTest, ScaleRule) {
   EXPECT_EQ(region(two)->width, 2 * region(one)->width);
   EXPECT_EQ(region(two)->rotation, region(one)->rotation);
   EXPECT_EQ(region(two)->scaleX, region(one)->scaleX);
-  auto* box = static_cast<skBoundingBoxAttachment*>(skSkin_getAttachment(two->defaultSkin, 5, "att5"));
+  auto* box =
+      static_cast<skBoundingBoxAttachment*>(skSkin_getAttachment(two->defaultSkin, 5, "att5"));
   EXPECT_EQ(box->vertices, (std::vector<float>{10, -10}));  // scaled once
   auto* mesh1 = static_cast<skMeshAttachment*>(skSkin_getAttachment(one->defaultSkin, 0, "att0"));
   auto* mesh2 = static_cast<skMeshAttachment*>(skSkin_getAttachment(two->defaultSkin, 0, "att0"));
   EXPECT_EQ(mesh2->vertices[2], 2 * mesh1->vertices[2]);
   EXPECT_EQ(mesh2->regionUVs, mesh1->regionUVs);
   EXPECT_EQ(mesh2->width, 128.0f);
-  auto* sk1 = static_cast<skSkinnedMeshAttachment*>(skSkin_getAttachment(one->defaultSkin, 1, "att1"));
-  auto* sk2 = static_cast<skSkinnedMeshAttachment*>(skSkin_getAttachment(two->defaultSkin, 1, "att1"));
+  auto* sk1 =
+      static_cast<skSkinnedMeshAttachment*>(skSkin_getAttachment(one->defaultSkin, 1, "att1"));
+  auto* sk2 =
+      static_cast<skSkinnedMeshAttachment*>(skSkin_getAttachment(two->defaultSkin, 1, "att1"));
   ASSERT_EQ(sk1->weights.size(), sk2->weights.size());
   for (size_t i = 0; i < sk1->weights.size(); ++i) {
     const float factor = i % 3 == 2 ? 1 : 2;  // x and y scale, weights do not
@@ -295,7 +299,11 @@ struct FailureCase {
 
 TEST(SkeletonBinaryTest, FailuresLogOneLineAndGiveNull) {
   const FailureCase cases[] = {
-      {"IK bone", [](skelw::Skeleton& s) { s.ik[0].bones = {1, 99}; }, "IK bone not found: 1"},
+      {"IK bone",
+       [](skelw::Skeleton& s) {
+         s.ik[0].bones = {1, 99};
+       },
+       "IK bone not found: 1"},
       {"IK target", [](skelw::Skeleton& s) { s.ik[0].target = 99; }, "Target bone not found: 99"},
       {"slot bone", [](skelw::Skeleton& s) { s.slots[1].bone = 99; }, "Slot bone not found:  99"},
       {"empty default skin", [](skelw::Skeleton& s) { s.defaultSkin.slots.clear(); },
@@ -306,7 +314,8 @@ TEST(SkeletonBinaryTest, FailuresLogOneLineAndGiveNull) {
        "Parent bone not found: 6"},
       {"skin slot", [](skelw::Skeleton& s) { s.defaultSkin.slots[0].slot = 40; },
        "Skin slot not found: 40"},
-      {"attachment type", [](skelw::Skeleton& s) { s.defaultSkin.slots[4].attachments[0].type = 9; },
+      {"attachment type",
+       [](skelw::Skeleton& s) { s.defaultSkin.slots[4].attachments[0].type = 9; },
        "Unknown attachment type: 9"},
       {"skinned mesh bone",
        [](skelw::Skeleton& s) { s.defaultSkin.slots[1].attachments[0].vertices[1] = 99; },
@@ -314,6 +323,9 @@ TEST(SkeletonBinaryTest, FailuresLogOneLineAndGiveNull) {
       {"skinned mesh bone count",
        [](skelw::Skeleton& s) { s.defaultSkin.slots[1].attachments[0].vertices[0] = 1e9f; },
        "Invalid skinned mesh vertices: mesh1"},
+      {"skinned mesh hull too large",
+       [](skelw::Skeleton& s) { s.defaultSkin.slots[1].attachments[0].hull = 1234663295; },
+       "Invalid skinned mesh hull: mesh1"},
       {"slot timeline type",
        [](skelw::Skeleton& s) { s.animations[0].slots[0].timelines[0].type = 7; },
        "Unknown slot timeline type: 7"},
@@ -340,19 +352,29 @@ TEST(SkeletonBinaryTest, FailuresLogOneLineAndGiveNull) {
        },
        "Deform attachment not found: att2"},
       {"deform values past the vertices",
-       [](skelw::Skeleton& s) { s.animations[0].ffd[0].slots[0].attachments[0].frames[1].start = 6; },
+       [](skelw::Skeleton& s) {
+         s.animations[0].ffd[0].slots[0].attachments[0].frames[1].start = 6;
+       },
        "Deform values out of range: att0"},
       {"draw order leaves the slots",
-       [](skelw::Skeleton& s) { s.animations[0].drawOrder[0].offsets = {{2, 5}}; },
+       [](skelw::Skeleton& s) {
+         s.animations[0].drawOrder[0].offsets = {{2, 5}};
+       },
        "Invalid draw order offsets in frame 0"},
       {"draw order slots not rising",
-       [](skelw::Skeleton& s) { s.animations[0].drawOrder[1].offsets = {{2, 0}, {1, 0}}; },
+       [](skelw::Skeleton& s) {
+         s.animations[0].drawOrder[1].offsets = {{2, 0}, {1, 0}};
+       },
        "Invalid draw order offsets in frame 1"},
       {"draw order collision",
-       [](skelw::Skeleton& s) { s.animations[0].drawOrder[0].offsets = {{0, 1}, {1, 0}}; },
+       [](skelw::Skeleton& s) {
+         s.animations[0].drawOrder[0].offsets = {{0, 1}, {1, 0}};
+       },
        "Invalid draw order offsets in frame 0"},
       {"draw order slot outside",
-       [](skelw::Skeleton& s) { s.animations[0].drawOrder[0].offsets = {{9, -8}}; },
+       [](skelw::Skeleton& s) {
+         s.animations[0].drawOrder[0].offsets = {{9, -8}};
+       },
        "Invalid draw order offsets in frame 0"},
       {"event index", [](skelw::Skeleton& s) { s.animations[0].events[1].event = 9; },
        "Event not found: 9"},
@@ -383,12 +405,14 @@ TEST(SkeletonBinaryTest, MissingRegionDropsOnlyThatAttachment) {
   DataPtr d = readBinary(skelw::writeBinary(s), 1, loader);
   // Deform timelines name the two missing meshes, so drop those from the file and read again.
   EXPECT_FALSE(d);
-  for (auto& a : s.animations) a.ffd[0].slots.erase(a.ffd[0].slots.begin(), a.ffd[0].slots.begin() + 2);
+  for (auto& a : s.animations)
+    a.ffd[0].slots.erase(a.ffd[0].slots.begin(), a.ffd[0].slots.begin() + 2);
   log.lines.clear();
   d = readBinary(skelw::writeBinary(s), 1, loader);
   ASSERT_TRUE(d);
-  EXPECT_EQ(log.lines, (std::vector<std::string>{"Region not found: mesh0", "Region not found: mesh1",
-                                                 "Region not found: images/part4"}));
+  EXPECT_EQ(log.lines,
+            (std::vector<std::string>{"Region not found: mesh0", "Region not found: mesh1",
+                                      "Region not found: images/part4"}));
   EXPECT_EQ(skSkin_getAttachment(d->defaultSkin, 0, "att0"), nullptr);
   EXPECT_EQ(skSkin_getAttachment(d->defaultSkin, 1, "att1"), nullptr);
   EXPECT_EQ(skSkin_getAttachment(d->defaultSkin, 4, "att4"), nullptr);
@@ -421,7 +445,8 @@ TEST(SkeletonBinaryTest, HugeCountsFailWithoutAllocating) {
   LogCapture log;
   // A bone count of 2^31 - 1 in a short file.
   EXPECT_FALSE(readBinary(hex("00 00 00000000 00000000 00 FFFFFFFF07 00 00")));
-  EXPECT_EQ(log.lines, std::vector<std::string>{"Error reading skeleton file: unexpected end of data"});
+  EXPECT_EQ(log.lines,
+            std::vector<std::string>{"Error reading skeleton file: unexpected end of data"});
 }
 
 class JsonAgreementTest : public ::testing::TestWithParam<float> {};

@@ -36,11 +36,9 @@ TEST_F(SkeletonFilesTest, ReaderChosenByFileName) {
     const char* name;
     sk::SkeletonReader reader;
   } cases[] = {
-      {"hero.json", sk::SkeletonReader::Json},
-      {"hero.skel", sk::SkeletonReader::Binary},
+      {"hero.json", sk::SkeletonReader::Json},       {"hero.skel", sk::SkeletonReader::Binary},
       {"hero.json.skel", sk::SkeletonReader::Json},  // ".json" is tested first
-      {"hero.skeleton", sk::SkeletonReader::Binary},
-      {"hero.bin", sk::SkeletonReader::None},
+      {"hero.skeleton", sk::SkeletonReader::Binary}, {"hero.bin", sk::SkeletonReader::None},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -53,8 +51,8 @@ TEST_F(SkeletonFilesTest, ReaderChosenByFileName) {
     if (c.reader == sk::SkeletonReader::None) {
       EXPECT_EQ(node->getSkeleton(), nullptr);
       EXPECT_EQ(node->getSkeletonData(), nullptr);
-      EXPECT_EQ(log.lines,
-                std::vector<std::string>{"Skeleton could not be loaded from file: " + path(c.name)});
+      EXPECT_EQ(log.lines, std::vector<std::string>{"Skeleton could not be loaded from file: " +
+                                                    path(c.name)});
       node->update(0.1f);  // a node without a skeleton updates nothing
     } else {
       ASSERT_NE(node->getSkeleton(), nullptr);
@@ -84,13 +82,16 @@ TEST_F(SkeletonFilesTest, NodeWithoutSkeleton) {
     const char* atlas;
     std::vector<std::string> log;
   } cases[] = {
-      {"hero.skel", "missing.atlas",
+      {"hero.skel",
+       "missing.atlas",
        {"Error reading atlas file: " + path("missing.atlas"),
         "Skeleton could not be loaded from file: " + path("hero.skel")}},
-      {"bad.skel", "hero.atlas",
+      {"bad.skel",
+       "hero.atlas",
        {"Error reading skeleton file: unexpected end of data",
         "Skeleton could not be loaded from file: " + path("bad.skel")}},
-      {"missing.json", "hero.atlas",
+      {"missing.json",
+       "hero.atlas",
        {"Unable to read skeleton file: " + path("missing.json"),
         "Skeleton could not be loaded from file: " + path("missing.json")}},
   };
@@ -143,9 +144,9 @@ TEST_F(SkeletonFilesTest, DumpPrintsTheLoadedData) {
   EXPECT_EQ(runSkeletonDump(path("hero.bin"), path("hero.atlas"), 1, none), 1);
   EXPECT_EQ(runSkeletonDump(path("hero.skel"), path("nope.atlas"), 1, none), 1);
   EXPECT_TRUE(none.str().empty());
-  EXPECT_EQ(log.lines, (std::vector<std::string>{
-                           "Skeleton could not be loaded from file: " + path("hero.bin"),
-                           "Error reading atlas file: " + path("nope.atlas")}));
+  EXPECT_EQ(log.lines,
+            (std::vector<std::string>{"Skeleton could not be loaded from file: " + path("hero.bin"),
+                                      "Error reading atlas file: " + path("nope.atlas")}));
 }
 
 // Infinities from the file stay valid JSON in the dump.

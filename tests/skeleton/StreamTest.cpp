@@ -86,8 +86,12 @@ TEST(StreamTest, Texts) {
       {bytes({0x04, 'a', 'b', 'c'}), "abc"},
       {bytes({0x00}), ""},
       {bytes({0x01}), ""},
-      {bytes({0x03, 0xC3, 0xA9, 0x41}), "\xC3\xA9" "A"},
-      {bytes({0x03, 0xE2, 0x82, 0xAC, 'x'}), "\xE2\x82\xAC" "x"},
+      {bytes({0x03, 0xC3, 0xA9, 0x41}),
+       "\xC3\xA9"
+       "A"},
+      {bytes({0x03, 0xE2, 0x82, 0xAC, 'x'}),
+       "\xE2\x82\xAC"
+       "x"},
       // Stray continuation and four-byte lead bytes count as a character and add nothing.
       {bytes({0x04, 0x80, 'A', 0xF0}), "A"},
   };
@@ -122,7 +126,8 @@ TEST(StreamTest, ShortReadsExhaustTheStream) {
       {"int16 from 1 byte", bytes({1}), [](Stream& s) { return s.readShort() == 0; }},
       {"float from 2 bytes", bytes({0x3F, 0x80}), [](Stream& s) { return s.readFloat() == 0; }},
       {"varint cut", bytes({0x80, 0x80}), [](Stream& s) { return s.readInt(true) == 0; }},
-      {"text longer than data", bytes({0x05, 'a'}), [](Stream& s) { return s.readString().empty(); }},
+      {"text longer than data", bytes({0x05, 'a'}),
+       [](Stream& s) { return s.readString().empty(); }},
       {"character cut", bytes({0x02, 0xC3}), [](Stream& s) { return s.readString().empty(); }},
       {"array count past data", bytes({0x40, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06}),
        [](Stream& s) { return readIntArray(s).empty(); }},

@@ -7,6 +7,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <limits>
 #include <memory>
 
 #include "engine/FileUtils.h"
@@ -312,7 +313,11 @@ class Reader {
       skSkinnedMeshAttachment_updateUVs(m);
       color(map, "color", &m->r);
       // Stored as a value count, like the binary form.
-      m->hullLength = integer(map, "hull", 0) * 2;
+      const int hull = integer(map, "hull", 0);
+      if (hull < 0 || hull > std::numeric_limits<int>::max() / 2) {
+        fail("Invalid skinned mesh hull: %s", name.c_str());
+      }
+      m->hullLength = hull * 2;
       m->edges = ints(map, "edges");
       m->width = num(map, "width", 0) * scale_;
       m->height = num(map, "height", 0) * scale_;
