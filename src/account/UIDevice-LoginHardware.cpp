@@ -55,14 +55,38 @@ bool matches(const Rule& rule, std::string_view m) {
 }
 
 constexpr std::array<const char*, 33> kNames = {
-    "Unknown iOS device", "iPhone Simulator", "iPhone Simulator", "iPad Simulator",
-    "Apple TV Simulator", "iPhone 1G",        "iPhone 3G",        "iPhone 3GS",
-    "iPhone 4",           "iPhone 4S",        "iPhone 5",         "iPhone 5S",
-    "iPhone 6",           "iPhone 6Plus",     "iPod touch 1G",    "iPod touch 2G",
-    "iPod touch 3G",      "iPod touch 4G",    "Unknown iOS device", "iPad 1G",
-    "iPad 2G",            "iPad 3G",          "iPad 4G",          "iPad Ari",
-    "iPad mini",          "Apple TV 2G",      "Apple TV 3G",      "Apple TV 4G",
-    "Unknown iPhone",     "Unknown iPod",     "Unknown iPad",     "Unknown Apple TV",
+    "Unknown iOS device",
+    "iPhone Simulator",
+    "iPhone Simulator",
+    "iPad Simulator",
+    "Apple TV Simulator",
+    "iPhone 1G",
+    "iPhone 3G",
+    "iPhone 3GS",
+    "iPhone 4",
+    "iPhone 4S",
+    "iPhone 5",
+    "iPhone 5S",
+    "iPhone 6",
+    "iPhone 6Plus",
+    "iPod touch 1G",
+    "iPod touch 2G",
+    "iPod touch 3G",
+    "iPod touch 4G",
+    "Unknown iOS device",
+    "iPad 1G",
+    "iPad 2G",
+    "iPad 3G",
+    "iPad 4G",
+    "iPad Ari",
+    "iPad mini",
+    "Apple TV 2G",
+    "Apple TV 3G",
+    "Apple TV 4G",
+    "Unknown iPhone",
+    "Unknown iPod",
+    "Unknown iPad",
+    "Unknown Apple TV",
     "iFPGA",
 };
 
@@ -76,15 +100,21 @@ std::string UIDeviceLoginHardware::getSysInfoByName(const std::string& name) {
   return std::string(buffer.data());
 }
 
-std::string UIDeviceLoginHardware::platform() { return getSysInfoByName("hw.machine"); }
+std::string UIDeviceLoginHardware::platform() {
+  return getSysInfoByName("hw.machine");
+}
 
 int64_t UIDeviceLoginHardware::platformType() {
   return platformTypeFor(platform(), platform::UIScreen::mainScreen().bounds().width);
 }
 
-std::string UIDeviceLoginHardware::platformString() { return platformStringFor(platformType()); }
+std::string UIDeviceLoginHardware::platformString() {
+  return platformStringFor(platformType());
+}
 
-bool UIDeviceLoginHardware::bluetoothCheck() { return bluetoothCheckFor(platformType()); }
+bool UIDeviceLoginHardware::bluetoothCheck() {
+  return bluetoothCheckFor(platformType());
+}
 
 int64_t UIDeviceLoginHardware::platformTypeFor(std::string_view machine, double screenWidthPoints) {
   for (const auto& rule : kRules) {

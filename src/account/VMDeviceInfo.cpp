@@ -35,7 +35,9 @@ int truncated(double v) {
   return static_cast<int>(v);
 }
 
-const char* orNull(const VMDeviceInfo::Text& t) { return t ? t->c_str() : "(null)"; }
+const char* orNull(const VMDeviceInfo::Text& t) {
+  return t ? t->c_str() : "(null)";
+}
 
 }  // namespace
 
@@ -107,7 +109,8 @@ VMDeviceInfo::Text VMDeviceInfo::fetchNetworkOperators() const {
 
 std::string VMDeviceInfo::description() const {
   return platform::format(
-      "设备名称:%s,设备唯一标示:%s,屏幕分辩率:%s,系统名称:%s,系统版本:%s,网络类型:%ld,网络供应商:%s",
+      "设备名称:%s,设备唯一标示:%s,屏幕分辩率:%s,系统名称:%s,系统版本:%s,网络类型:%ld,网络供应商:%"
+      "s",
       orNull(deviceName_), orNull(deviceUUID_), orNull(deviceResolution_), orNull(systermName_),
       orNull(systermVersion_), static_cast<long>(netWorkType_), orNull(networkOperators_));
 }

@@ -38,4 +38,6 @@ std::optional<Value> Keychain::load(const std::string& key) {
   return object;
 }
 
-void Keychain::delete_(const std::string& key) { platform::SecItemDelete(getKeychainQuery(key)); }
+void Keychain::delete_(const std::string& key) {
+  platform::SecItemDelete(getKeychainQuery(key));
+}

@@ -62,10 +62,18 @@ void observeRadioChanges() {
 
 }  // namespace
 
-void SystemUtil::playVideo(std::string name) { SystemUtilIOSImp::sharedInstance().playVideo(name); }
-void SystemUtil::resumeVideo() { SystemUtilIOSImp::sharedInstance().resume(); }
-void SystemUtil::pauseVideo() { SystemUtilIOSImp::sharedInstance().pause(); }
-void SystemUtil::stopVideo() { SystemUtilIOSImp::sharedInstance().stop(); }
+void SystemUtil::playVideo(std::string name) {
+  SystemUtilIOSImp::sharedInstance().playVideo(name);
+}
+void SystemUtil::resumeVideo() {
+  SystemUtilIOSImp::sharedInstance().resume();
+}
+void SystemUtil::pauseVideo() {
+  SystemUtilIOSImp::sharedInstance().pause();
+}
+void SystemUtil::stopVideo() {
+  SystemUtilIOSImp::sharedInstance().stop();
+}
 
 std::string SystemUtil::getResolution() {
   return VMDeviceInfo::loginDeviceInfo()->deviceResolution().value_or("");
@@ -89,7 +97,9 @@ int SystemUtil::getNetWokType() {
   auto monitor = platform::Reachability::reachabilityWithHostName(
       platform::Settings::shared().get(kProbeHostSetting, kProbeHostDefault));
   int status = monitor ? monitor->currentReachabilityStatus() : platform::NotReachable;
-  int base = status == platform::ReachableViaWiFi ? 1 : status == platform::ReachableViaWWAN ? 2 : 0;
+  int base = status == platform::ReachableViaWiFi   ? 1
+             : status == platform::ReachableViaWWAN ? 2
+                                                    : 0;
   if (status == platform::ReachableViaWiFi ||
       intValue(platform::UIDevice::currentDevice().systemVersion()) < 7) {
     return base;
@@ -103,8 +113,8 @@ int SystemUtil::getNetWokType() {
   static const char* const k2G[] = {platform::CTRadioAccessTechnologyGPRS,
                                     platform::CTRadioAccessTechnologyEdge};
   static const char* const k3G[] = {
-      platform::CTRadioAccessTechnologyWCDMA,       platform::CTRadioAccessTechnologyHSDPA,
-      platform::CTRadioAccessTechnologyHSUPA,       platform::CTRadioAccessTechnologyCDMA1x,
+      platform::CTRadioAccessTechnologyWCDMA,        platform::CTRadioAccessTechnologyHSDPA,
+      platform::CTRadioAccessTechnologyHSUPA,        platform::CTRadioAccessTechnologyCDMA1x,
       platform::CTRadioAccessTechnologyCDMAEVDORev0, platform::CTRadioAccessTechnologyCDMAEVDORevA,
       platform::CTRadioAccessTechnologyCDMAEVDORevB, platform::CTRadioAccessTechnologyeHRPD};
   for (const char* r : k2G)
@@ -141,13 +151,17 @@ std::string SystemUtil::getUUID(bool) {
   return SystemUtilIOSImp::md5HexDigest(uuid);
 }
 
-std::string SystemUtil::getPhoneNum() { return ""; }
+std::string SystemUtil::getPhoneNum() {
+  return "";
+}
 
 void SystemUtil::loadWebView(std::string url, float x, float y, float width, float height) {
   SystemUtilIOSImp::sharedInstance().loadWebView(url, x, y, width, height);
 }
 
-void SystemUtil::removeWebView() { SystemUtilIOSImp::sharedInstance().removeWebView(); }
+void SystemUtil::removeWebView() {
+  SystemUtilIOSImp::sharedInstance().removeWebView();
+}
 
 void SystemUtil::openUrl(std::string url) {
   // A nil or empty text forms no URL.
@@ -167,8 +181,12 @@ void SystemUtil::sampleShare(std::string, std::string, std::string) {}
 void SystemUtil::setNotificationWithTime(std::string, std::string, std::string, std::string,
                                          std::string, int, bool) {}
 void SystemUtil::initNotification(bool) {}
-std::string SystemUtil::getTimeInMillis() { return ""; }
-std::string SystemUtil::getTimesMiddleInMillis() { return ""; }
+std::string SystemUtil::getTimeInMillis() {
+  return "";
+}
+std::string SystemUtil::getTimesMiddleInMillis() {
+  return "";
+}
 void SystemUtil::cleanNotificationInfo() {}
 void SystemUtil::cancelNotifiByID(int) {}
 void SystemUtil::downloadApp(std::string, std::string, std::string) {}

@@ -59,7 +59,9 @@ int intArg(lua_State* L, int lo) {
   return static_cast<int>(d);
 }
 
-bool boolArg(lua_State* L, int lo) { return tolua_toboolean(L, lo, 0) != 0; }
+bool boolArg(lua_State* L, int lo) {
+  return tolua_toboolean(L, lo, 0) != 0;
+}
 
 template <class F>
 bool native(F&& f) {
@@ -71,7 +73,9 @@ bool native(F&& f) {
   }
 }
 
-int nativeFailed(lua_State* L) { return luaL_error(L, "%s", kError + 2); }
+int nativeFailed(lua_State* L) {
+  return luaL_error(L, "%s", kError + 2);
+}
 
 template <class F>
 int noResult(lua_State* L, F&& f) {
@@ -102,23 +106,45 @@ int tolua_play_video(lua_State* L) {
   return noResult(L, [&] { SystemUtil::playVideo(stringArg(L, 2)); });
 }
 
-int tolua_play_video_resume(lua_State* L) { return noResult(L, SystemUtil::resumeVideo); }
-int tolua_play_video_pause(lua_State* L) { return noResult(L, SystemUtil::pauseVideo); }
-int tolua_play_video_stop(lua_State* L) { return noResult(L, SystemUtil::stopVideo); }
-int lua_get_resolution(lua_State* L) { return textResult(L, SystemUtil::getResolution); }
-int lua_get_isp_id(lua_State* L) { return textResult(L, SystemUtil::getISPID); }
-int lua_get_network_type(lua_State* L) { return numberResult(L, SystemUtil::getNetWokType); }
-int lua_get_visible_view_w(lua_State* L) { return numberResult(L, SystemUtil::getVisibleViewW); }
-int lua_get_visible_view_h(lua_State* L) { return numberResult(L, SystemUtil::getVisibleViewH); }
+int tolua_play_video_resume(lua_State* L) {
+  return noResult(L, SystemUtil::resumeVideo);
+}
+int tolua_play_video_pause(lua_State* L) {
+  return noResult(L, SystemUtil::pauseVideo);
+}
+int tolua_play_video_stop(lua_State* L) {
+  return noResult(L, SystemUtil::stopVideo);
+}
+int lua_get_resolution(lua_State* L) {
+  return textResult(L, SystemUtil::getResolution);
+}
+int lua_get_isp_id(lua_State* L) {
+  return textResult(L, SystemUtil::getISPID);
+}
+int lua_get_network_type(lua_State* L) {
+  return numberResult(L, SystemUtil::getNetWokType);
+}
+int lua_get_visible_view_w(lua_State* L) {
+  return numberResult(L, SystemUtil::getVisibleViewW);
+}
+int lua_get_visible_view_h(lua_State* L) {
+  return numberResult(L, SystemUtil::getVisibleViewH);
+}
 
 int lua_get_uuid(lua_State* L) {
   checkArgs(L, "b");
   return textResult(L, [&] { return SystemUtil::getUUID(boolArg(L, 2)); });
 }
 
-int lua_get_device_name(lua_State* L) { return textResult(L, SystemUtil::getDeviceName); }
-int lua_get_phone_num(lua_State* L) { return textResult(L, SystemUtil::getPhoneNum); }
-int lua_get_version(lua_State* L) { return textResult(L, SystemUtil::getVersion); }
+int lua_get_device_name(lua_State* L) {
+  return textResult(L, SystemUtil::getDeviceName);
+}
+int lua_get_phone_num(lua_State* L) {
+  return textResult(L, SystemUtil::getPhoneNum);
+}
+int lua_get_version(lua_State* L) {
+  return textResult(L, SystemUtil::getVersion);
+}
 
 int lua_lodeWebView(lua_State* L) {
   checkArgs(L, "snnnn");
@@ -128,7 +154,9 @@ int lua_lodeWebView(lua_State* L) {
   });
 }
 
-int lua_remove_web_view(lua_State* L) { return noResult(L, SystemUtil::removeWebView); }
+int lua_remove_web_view(lua_State* L) {
+  return noResult(L, SystemUtil::removeWebView);
+}
 
 int show_toast(lua_State* L) {
   checkArgs(L, "sb");
@@ -137,8 +165,8 @@ int show_toast(lua_State* L) {
 
 int rate_app(lua_State* L) {
   checkArgs(L, "sss");
-  return noResult(
-      L, [&] { SystemUtil::rateApp(stringArg(L, 2), stringArg(L, 3), stringArg(L, 4)); });
+  return noResult(L,
+                  [&] { SystemUtil::rateApp(stringArg(L, 2), stringArg(L, 3), stringArg(L, 4)); });
 }
 
 int sample_share(lua_State* L) {
@@ -152,7 +180,9 @@ int lua_open_url(lua_State* L) {
   return noResult(L, [&] { SystemUtil::openUrl(stringArg(L, 2)); });
 }
 
-int lua_get_picture_path(lua_State* L) { return textResult(L, SystemUtil::getPicturePath); }
+int lua_get_picture_path(lua_State* L) {
+  return textResult(L, SystemUtil::getPicturePath);
+}
 
 int lua_set_notification_with_time(lua_State* L) {
   checkArgs(L, "sssssnb");
@@ -168,7 +198,9 @@ int lua_init_notification(lua_State* L) {
   return noResult(L, [&] { SystemUtil::initNotification(boolArg(L, 2)); });
 }
 
-int lua_get_time_in_millis(lua_State* L) { return textResult(L, SystemUtil::getTimeInMillis); }
+int lua_get_time_in_millis(lua_State* L) {
+  return textResult(L, SystemUtil::getTimeInMillis);
+}
 int lua_get_times_middle_in_millis(lua_State* L) {
   return textResult(L, SystemUtil::getTimesMiddleInMillis);
 }
@@ -187,9 +219,15 @@ int lua_download_app(lua_State* L) {
       L, [&] { SystemUtil::downloadApp(stringArg(L, 2), stringArg(L, 3), stringArg(L, 4)); });
 }
 
-int lua_exit_game(lua_State* L) { return noResult(L, SystemUtil::exitGame); }
-int lua_restart_game(lua_State* L) { return noResult(L, SystemUtil::restartGame); }
-int lua_on_home(lua_State* L) { return noResult(L, SystemUtil::onHome); }
+int lua_exit_game(lua_State* L) {
+  return noResult(L, SystemUtil::exitGame);
+}
+int lua_restart_game(lua_State* L) {
+  return noResult(L, SystemUtil::restartGame);
+}
+int lua_on_home(lua_State* L) {
+  return noResult(L, SystemUtil::onHome);
+}
 
 int lua_clean_preferences_xml(lua_State* L) {
   checkArgs(L, "s");

@@ -56,8 +56,8 @@ TEST_F(LoginHardwareTest, ModelTableInOrder) {
 
 TEST_F(LoginHardwareTest, BluetoothByModelNumber) {
   for (int64_t type = -1; type <= 33; ++type) {
-    bool expected = (type >= 6 && type <= 10) || type == 16 || type == 17 ||
-                    (type >= 19 && type <= 22);
+    bool expected =
+        (type >= 6 && type <= 10) || type == 16 || type == 17 || (type >= 19 && type <= 22);
     EXPECT_EQ(UIDeviceLoginHardware::bluetoothCheckFor(type), expected) << type;
   }
   device("iPod5,1", 320);

@@ -27,8 +27,10 @@ TEST_F(VMLoginUUIDTest, StoredIdentityReturnedLowerCaseWithoutDashesAndNotRewrit
 
 TEST_F(VMLoginUUIDTest, MissingOrEmptyItemStoresTheVendorIdentifierAsGiven) {
   for (bool emptyItem : {false, true}) {
-    if (emptyItem) ASSERT_TRUE(item().setSecretText(""));
-    else item().resetKeychainItem();
+    if (emptyItem)
+      ASSERT_TRUE(item().setSecretText(""));
+    else
+      item().resetKeychainItem();
     EXPECT_EQ(VMLoginUUID().firstRunAppWithUUID(), "5d0c7a129b3e4f618a2dc47e19b0f365");
     EXPECT_EQ(item().secretText(), kVendorId);
     // A later device identifier does not change what was stored.

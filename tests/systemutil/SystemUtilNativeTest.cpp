@@ -22,7 +22,7 @@ class SystemUtilNativeTest : public SystemUtilTest {
     SystemUtilTest::SetUp();
     forbidInLogs(kVendorDigest);
   }
-  static Value stored() { return Keychain::load("velmora").value_or(Value()); }
+  static std::optional<Value> stored() { return Keychain::load("velmora"); }
   static Value dictionary(std::initializer_list<std::pair<const char*, const char*>> entries) {
     Value d = Value::Dictionary{};
     for (const auto& [k, v] : entries) d.set(k, v);

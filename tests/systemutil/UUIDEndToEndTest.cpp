@@ -14,9 +14,9 @@ using testsupport::writeFile;
 std::string runOnce(const TempDir& bundle, const TempDir& home, const std::string& vendorId) {
   TempDir device;
   writeFile(device / "device.json", "{\"identifierForVendor\": \"" + vendorId + "\"}");
-  auto r = testsupport::runGameshell({"--bundle", bundle.path().string(), "--home",
-                                      home.path().string(), "--device",
-                                      (device / "device.json").string(), "--frames", "2"});
+  auto r =
+      testsupport::runGameshell({"--bundle", bundle.path().string(), "--home", home.path().string(),
+                                 "--device", (device / "device.json").string(), "--frames", "2"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err.find(vendorId), std::string::npos) << r.err;
   return r.out;

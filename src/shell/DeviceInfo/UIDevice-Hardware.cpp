@@ -15,10 +15,8 @@ struct CpuRow {
 };
 
 const CpuRow kCpuRows[] = {
-    {true, "iPhone1,2", "ARM11", "412MHz"},
-    {false, "iPhone2", "ARM Cortex A8", "600MHz"},
-    {false, "iPhone3", "Apple A4", "1GMHz"},
-    {false, "iPhone4", "Apple A5 Double Core", "800MHz"},
+    {true, "iPhone1,2", "ARM11", "412MHz"},  {false, "iPhone2", "ARM Cortex A8", "600MHz"},
+    {false, "iPhone3", "Apple A4", "1GMHz"}, {false, "iPhone4", "Apple A5 Double Core", "800MHz"},
     {false, "iPod4", "Apple A4", "800MHz"},
 };
 
@@ -41,9 +39,13 @@ uint64_t UIDeviceHardware::getSysInfo(uint32_t code) {
   return static_cast<uint64_t>(static_cast<int64_t>(value));
 }
 
-uint64_t UIDeviceHardware::cpuCount() { return getSysInfo(platform::HW_NCPU); }
+uint64_t UIDeviceHardware::cpuCount() {
+  return getSysInfo(platform::HW_NCPU);
+}
 
-uint64_t UIDeviceHardware::totalMemoryBytes() { return getSysInfo(platform::HW_PHYSMEM); }
+uint64_t UIDeviceHardware::totalMemoryBytes() {
+  return getSysInfo(platform::HW_PHYSMEM);
+}
 
 uint64_t UIDeviceHardware::freeMemoryBytes() {
   uint64_t pageSize = platform::hostPageSize();
@@ -86,9 +88,13 @@ std::vector<float> UIDeviceHardware::cpuUsage() {
   return usage;
 }
 
-std::string UIDeviceHardware::cpuType() { return cpuTypeFor(platform()); }
+std::string UIDeviceHardware::cpuType() {
+  return cpuTypeFor(platform());
+}
 
-std::string UIDeviceHardware::cpuFrequency() { return cpuFrequencyFor(platform()); }
+std::string UIDeviceHardware::cpuFrequency() {
+  return cpuFrequencyFor(platform());
+}
 
 std::string UIDeviceHardware::cpuTypeFor(std::string_view machine) {
   const CpuRow* row = cpuRowFor(machine);
