@@ -37,6 +37,17 @@ function done()
 end
 )lua";
 
+// Runs a chunk on `L`; "" on success, else the error text.
+inline std::string runLua(lua_State* L, const std::string& code) {
+  std::string result;
+  if (luaL_loadbuffer(L, code.data(), code.size(), "=test") || lua_pcall(L, 0, 0, 0)) {
+    const char* msg = lua_tostring(L, -1);
+    result = msg ? msg : "(non-string error)";
+    lua_pop(L, 1);
+  }
+  return result;
+}
+
 class LuaTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -46,17 +57,8 @@ class LuaTest : public ::testing::Test {
   }
   void TearDown() override { lua_close(L); }
 
-  // Runs a chunk; "" on success, else the error text.
-  std::string run(const std::string& code) {
-    std::string result;
-    if (luaL_loadbuffer(L, code.data(), code.size(), "=test") || lua_pcall(L, 0, 0, 0)) {
-      const char* msg = lua_tostring(L, -1);
-      result = msg ? msg : "(non-string error)";
-      lua_pop(L, 1);
-    }
-    return result;
-  }
-  // Runs the cases of a chunk and reports every failed one.
+  std::string run(const std::string& code) { return runLua(L, code); }
+  // Runs the cases of a chunk (written with the prelude's eq/raises) and reports every failure.
   void check(const std::string& code) { EXPECT_EQ(run(code + "\ndone()"), ""); }
 
   lua_State* L = nullptr;
