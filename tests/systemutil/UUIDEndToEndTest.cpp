@@ -18,7 +18,9 @@ std::string runOnce(const TempDir& bundle, const TempDir& home, const std::strin
       testsupport::runGameshell({"--bundle", bundle.path().string(), "--home", home.path().string(),
                                  "--device", (device / "device.json").string(), "--frames", "2"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
+  // Identifiers reach the script's output only, never a log line.
   EXPECT_EQ(r.err.find(vendorId), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("71EA66B53EF4D54988460C5F2C32D23E"), std::string::npos) << r.err;
   return r.out;
 }
 
