@@ -1,9 +1,8 @@
 // The device information record: its rules, the synchronous fetch and the gatherer.
-#include <thread>
-
 #include "account/DeviceFixture.h"
 #include "account/VMDeviceInfo.h"
 #include "platform/Dispatch.h"
+#include "platform/KeychainItemWrapper.h"
 
 namespace {
 
@@ -112,6 +111,18 @@ TEST_F(VMDeviceInfoTest, GathererDeliversOneCompleteRecordOnTheMainQueue) {
   EXPECT_EQ(got[0]->deviceResolution(), "750*1334");
   EXPECT_EQ(got[0]->netWorkType(), 1);
   VMDeviceInfo::loginDeviceInfoWithHandler(nullptr);  // gathers nothing, does not fail
+}
+
+TEST_F(VMDeviceInfoTest, FirstUsesOnTwoThreadsAtOnceAgreeOnOneIdentity) {
+  std::shared_ptr<VMDeviceInfo> gathered;
+  VMDeviceInfo::loginDeviceInfoWithHandler(
+      [&](std::shared_ptr<VMDeviceInfo> info) { gathered = std::move(info); });
+  auto fetched = VMDeviceInfo::loginDeviceInfo();
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return gathered != nullptr; }, 600));
+  EXPECT_EQ(gathered->deviceUUID(), fetched->deviceUUID());
+  EXPECT_EQ(
+      platform::KeychainItemWrapper("com.UserUUID", "IRMKeychainStarIRMServiceName").secretText(),
+      devicetest::kVendorId);
 }
 
 TEST_F(VMDeviceInfoTest, DescriptionWritesAbsentTextsAsNull) {
