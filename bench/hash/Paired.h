@@ -11,8 +11,10 @@
 namespace hashbench {
 
 // Reports "ratio", the median over iterations of subject time / peer time (below 1: the subject
-// is faster; the median drops iterations hit by preemption), and the mean time of each side per
-// call in nanoseconds. `settle` runs untimed before each timed call.
+// is faster; the median drops iterations hit by preemption), "ratio_of_sums" (total subject time /
+// total peer time: fairer where costs such as garbage collection land on either side by turns),
+// and the mean time of each side per call in nanoseconds. `settle` runs untimed before each timed
+// call.
 template <typename Subject, typename Peer, typename Settle>
 void paired(benchmark::State& state, Subject subject, Peer peer, Settle settle) {
   using Clock = std::chrono::steady_clock;
@@ -36,6 +38,8 @@ void paired(benchmark::State& state, Subject subject, Peer peer, Settle settle) 
   std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
   auto n = static_cast<double>(state.iterations());
   state.counters["ratio"] = ratios[ratios.size() / 2];
+  state.counters["ratio_of_sums"] = std::chrono::duration<double>(subjectTime).count() /
+                                    std::chrono::duration<double>(peerTime).count();
   state.counters["subject_ns"] = std::chrono::duration<double, std::nano>(subjectTime).count() / n;
   state.counters["peer_ns"] = std::chrono::duration<double, std::nano>(peerTime).count() / n;
 }

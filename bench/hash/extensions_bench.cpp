@@ -105,7 +105,7 @@ void BM_PairedZlibUncompress(benchmark::State& state) {
 // Two modules, so that each keeps its own setting: the subject strips nulls, the peer does not.
 void BM_PairedCjsonDecodeLuaNil(benchmark::State& state) {
   Lua lua;
-  int on = lua.ref("cjson", "decode");
+  int onFn = lua.ref("cjson", "decode");
   lua_getglobal(lua.L, "require");
   lua_pushstring(lua.L, "cjson");
   lua_call(lua.L, 1, 1);
@@ -115,19 +115,23 @@ void BM_PairedCjsonDecodeLuaNil(benchmark::State& state) {
   lua_pushboolean(lua.L, 0);
   lua_call(lua.L, 1, 0);
   lua_getfield(lua.L, -1, "decode");
-  int off = luaL_ref(lua.L, LUA_REGISTRYINDEX);
+  int offFn = luaL_ref(lua.L, LUA_REGISTRYINDEX);
   lua_pop(lua.L, 2);
   int data = lua.string(input());
-  // Both sides leave the same garbage; collecting it between the calls keeps a collection cycle
-  // from landing in one side's time.
-  lua_gc(lua.L, LUA_GCSTOP, 0);
-  hashbench::paired(
-      state, [&] { lua.call(on, data, 0, false); }, [&] { lua.call(off, data, 0, false); },
-      [&] { lua_gc(lua.L, LUA_GCCOLLECT, 0); });
+  auto on = [&] { lua.call(onFn, data, 0, false); };
+  auto off = [&] { lua.call(offFn, data, 0, false); };
+  if (state.range(0)) {
+    // Both sides leave the same garbage; collecting it between the calls keeps a collection
+    // cycle from landing in one side's time, and leaves the decoding work alone.
+    lua_gc(lua.L, LUA_GCSTOP, 0);
+    hashbench::paired(state, on, off, [&] { lua_gc(lua.L, LUA_GCCOLLECT, 0); });
+  } else {
+    hashbench::paired(state, on, off);
+  }
 }
 
 }  // namespace
 
 BENCHMARK(BM_PairedZlibCompress);
 BENCHMARK(BM_PairedZlibUncompress);
-BENCHMARK(BM_PairedCjsonDecodeLuaNil);
+BENCHMARK(BM_PairedCjsonDecodeLuaNil)->ArgName("collect_between")->Arg(0)->Arg(1);
