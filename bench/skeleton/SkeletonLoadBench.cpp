@@ -93,7 +93,7 @@ void BM_RapidJsonParse(benchmark::State& state) {
   Files& f = files();
   for (auto _ : state) {
     rapidjson::Document doc;
-    doc.Parse(f.json.data(), f.json.size());
+    doc.Parse<rapidjson::kParseIterativeFlag>(f.json.data(), f.json.size());
     benchmark::DoNotOptimize(doc.IsObject());
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.json.size()));

@@ -218,7 +218,7 @@ class Reader {
       const int32_t n = count(2);
       for (int32_t j = 0; j < n; ++j) {
         std::string placeholder = s_.readString();
-        AttachmentPtr att(readAttachment(skin, placeholder));
+        AttachmentPtr att(br_readAttachment(skin, placeholder));
         ok();
         if (att) skSkin_addAttachment(skin, slot, placeholder.c_str(), att.release());
       }
@@ -228,7 +228,7 @@ class Reader {
   // One attachment record, always read to its end: when the loader cannot make the attachment
   // (its region is not in the atlas) the fields are read and dropped, so the records after it
   // still line up.
-  skAttachment* readAttachment(skSkin* skin, const std::string& placeholder) {
+  skAttachment* br_readAttachment(skSkin* skin, const std::string& placeholder) {
     std::string name = s_.readString();
     if (name.empty()) name = placeholder;
     const int type = s_.readByte();

@@ -85,6 +85,11 @@ const Value& asArray(const Value& v) {
   return v.IsArray() ? v : kEmpty;
 }
 
+const Value& asObject(const Value& v) {
+  static const Value kEmpty(rapidjson::kObjectType);
+  return v.IsObject() ? v : kEmpty;
+}
+
 const Value& object(const Value& obj, const char* key) {
   static const Value kEmpty(rapidjson::kObjectType);
   const Value* v = member(obj, key);
@@ -246,7 +251,7 @@ class Reader {
     data_->skins.push_back(skin);
     for (const auto& s : slots.GetObject()) {
       int slot = slotIndex(s.name.GetString());
-      for (const auto& a : s.value.GetObject()) {
+      for (const auto& a : asObject(s.value).GetObject()) {
         skAttachment* att = readAttachment(skin, a.name.GetString(), a.value);
         if (att) skSkin_addAttachment(skin, slot, a.name.GetString(), att);
       }
@@ -350,7 +355,7 @@ class Reader {
     anim->timelines.reserve(200);
     for (const auto& s : object(map, "slots").GetObject()) {
       int slot = slotIndex(s.name.GetString());
-      for (const auto& tl : s.value.GetObject()) {
+      for (const auto& tl : asObject(s.value).GetObject()) {
         std::string_view kind = tl.name.GetString();
         const auto frames = asArray(tl.value).GetArray();
         int n = static_cast<int>(frames.Size());
@@ -381,7 +386,7 @@ class Reader {
     }
     for (const auto& b : object(map, "bones").GetObject()) {
       int bone = boneIndex(b.name.GetString(), "Timeline bone");
-      for (const auto& tl : b.value.GetObject()) {
+      for (const auto& tl : asObject(b.value).GetObject()) {
         std::string_view kind = tl.name.GetString();
         const auto frames = asArray(tl.value).GetArray();
         int n = static_cast<int>(frames.Size());
@@ -430,9 +435,9 @@ class Reader {
       int skinIndex = skSkeletonData_findSkinIndex(data_, sk.name.GetString());
       if (skinIndex < 0) fail("Skin not found: %s", sk.name.GetString());
       const skSkin* skin = data_->skins[skinIndex];
-      for (const auto& s : sk.value.GetObject()) {
+      for (const auto& s : asObject(sk.value).GetObject()) {
         int slot = slotIndex(s.name.GetString());
-        for (const auto& a : s.value.GetObject()) {
+        for (const auto& a : asObject(s.value).GetObject()) {
           const skAttachment* att = skSkin_getAttachment(skin, slot, a.name.GetString());
           int count = skFFD_vertexCount(att);
           if (count < 0) fail("Deform attachment not found: %s", a.name.GetString());
@@ -522,7 +527,8 @@ void skSkeletonJson_dispose(skSkeletonJson* self) {
 skSkeletonData* skSkeletonJson_readSkeletonData(skSkeletonJson* self, const char* json,
                                                 size_t length) {
   rapidjson::Document doc;
-  doc.Parse(json, length);
+  // Iterative parsing: nesting depth cannot exhaust the native stack.
+  doc.Parse<rapidjson::kParseIterativeFlag>(json, length);
   if (doc.HasParseError()) {
     cocos2d::log("Invalid skeleton JSON: %s (offset %zu)",
                  rapidjson::GetParseError_En(doc.GetParseError()), doc.GetErrorOffset());
