@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "schema/BundleBuilder.h"
 #include "RatioReporter.h"
+#include "schema/BundleBuilder.h"
 #include "schema/lschema.h"
 
 extern "C" int luaopen_cjson(lua_State* L);
@@ -78,16 +78,19 @@ function jsonEncode(n) local m = MSG for i = 1, n do m.id = i jenc(m) end end
 function schemaDecode(n) local b = BYTES for i = 1, n do dec(T, b) end end
 function jsonDecode(n) local j = JSON for i = 1, n do jdec(j) end end
 
--- Allocation counts: distinct inputs so that every result is a new string, GC paused.
-INPUTS = {}
-for i = 1, 256 do INPUTS[i] = makeMsg(i) end
-PACKIN, UNPACKIN = {}, {}
-for i = 1, 256 do PACKIN[i] = core.encode(T, INPUTS[i]); UNPACKIN[i] = core.pack(PACKIN[i]) end
+-- Allocation counts, GC paused. Every input is distinct and no live string equals its result,
+-- so each result is a new string (an equal live one would be reused and hide the count).
+local ENC_IN, PACK_IN, UNPACK_IN = {}, {}, {}
+for i = 1, 256 do
+  ENC_IN[i] = makeMsg(1000 + i)
+  PACK_IN[i] = core.encode(T, makeMsg(2000 + i))
+  UNPACK_IN[i] = core.pack(core.encode(T, makeMsg(3000 + i)))
+end
 local pack, unpack = core.pack, core.unpack
 local ops = {
-  encode = function(i) return enc(T, INPUTS[i]) end,
-  pack = function(i) return pack(PACKIN[i]) end,
-  unpack = function(i) return unpack(UNPACKIN[i]) end,
+  encode = function(i) return enc(T, ENC_IN[i]) end,
+  pack = function(i) return pack(PACK_IN[i]) end,
+  unpack = function(i) return unpack(UNPACK_IN[i]) end,
 }
 function allocsPerCall(name)
   local op = ops[name]
@@ -143,10 +146,18 @@ void runLua(benchmark::State& st, const char* fn) {
   st.SetItemsProcessed(st.iterations() * kBatch);
 }
 
-void BM_SchemaEncode(benchmark::State& st) { runLua(st, "schemaEncode"); }
-void BM_CjsonEncode(benchmark::State& st) { runLua(st, "jsonEncode"); }
-void BM_SchemaDecode(benchmark::State& st) { runLua(st, "schemaDecode"); }
-void BM_CjsonDecode(benchmark::State& st) { runLua(st, "jsonDecode"); }
+void BM_SchemaEncode(benchmark::State& st) {
+  runLua(st, "schemaEncode");
+}
+void BM_CjsonEncode(benchmark::State& st) {
+  runLua(st, "jsonEncode");
+}
+void BM_SchemaDecode(benchmark::State& st) {
+  runLua(st, "schemaDecode");
+}
+void BM_CjsonDecode(benchmark::State& st) {
+  runLua(st, "jsonDecode");
+}
 BENCHMARK(BM_SchemaEncode);
 BENCHMARK(BM_CjsonEncode);
 BENCHMARK(BM_SchemaDecode);

@@ -4,6 +4,7 @@
 #include <capnp/serialize-packed.h>
 #include <kj/io.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -12,6 +13,7 @@
 
 #include "RatioReporter.h"
 #include "schema/schema.h"
+#include "schema/schema_pack_kernels.h"
 
 namespace {
 
@@ -76,7 +78,15 @@ const Case& getCase(size_t size, bool messageLike) {
   return cases[messageLike][size == 65536];
 }
 
-enum class Op { Memcpy, SchemaPack, SchemaUnpack, CapnpPack, CapnpUnpack };
+enum class Op {
+  Memcpy,
+  SchemaPack,
+  SchemaUnpack,
+  PortablePack,
+  PortableUnpack,
+  CapnpPack,
+  CapnpUnpack
+};
 
 void run(benchmark::State& st, Op op, bool messageLike) {
   const Case& c = getCase(size_t(st.range(0)), messageLike);
@@ -94,6 +104,13 @@ void run(benchmark::State& st, Op op, bool messageLike) {
         break;
       case Op::SchemaUnpack:
         benchmark::DoNotOptimize(schema_unpack(c.packed[b].get(), c.packedSize[b], out, cap));
+        break;
+      case Op::PortablePack:
+        benchmark::DoNotOptimize(schema_pack_portable(c.plain[b].get(), int(c.size), out, cap));
+        break;
+      case Op::PortableUnpack:
+        benchmark::DoNotOptimize(
+            schema_unpack_portable(c.packed[b].get(), c.packedSize[b], out, cap));
         break;
       case Op::CapnpPack: {
         kj::ArrayOutputStream aos(kj::arrayPtr(out, size_t(cap)));
@@ -120,22 +137,26 @@ void run(benchmark::State& st, Op op, bool messageLike) {
   st.counters["capnp_ratio"] = double(capnp) / double(c.size * kBuffers);
 }
 
-#define PACK_BENCH(name, op, like) \
-  BENCHMARK_CAPTURE(run, name, op, like)->Arg(1024)->Arg(65536)
+#define PACK_BENCH(name, op, like) BENCHMARK_CAPTURE(run, name, op, like)->Arg(1024)->Arg(65536)
 PACK_BENCH(memcpy_msg, Op::Memcpy, true);
 PACK_BENCH(schema_pack_msg, Op::SchemaPack, true);
 PACK_BENCH(capnp_pack_msg, Op::CapnpPack, true);
 PACK_BENCH(schema_unpack_msg, Op::SchemaUnpack, true);
 PACK_BENCH(capnp_unpack_msg, Op::CapnpUnpack, true);
+PACK_BENCH(portable_pack_msg, Op::PortablePack, true);
+PACK_BENCH(portable_unpack_msg, Op::PortableUnpack, true);
 PACK_BENCH(memcpy_dense, Op::Memcpy, false);
 PACK_BENCH(schema_pack_dense, Op::SchemaPack, false);
 PACK_BENCH(capnp_pack_dense, Op::CapnpPack, false);
 PACK_BENCH(schema_unpack_dense, Op::SchemaUnpack, false);
 PACK_BENCH(capnp_unpack_dense, Op::CapnpUnpack, false);
+PACK_BENCH(portable_pack_dense, Op::PortablePack, false);
+PACK_BENCH(portable_unpack_dense, Op::PortableUnpack, false);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::printf("schema_pack uses the %s kernels\n", schema_pack_uses_bmi2() ? "BMI2" : "portable");
   std::vector<std::pair<std::string, std::string>> pairs;
   for (const char* kind : {"msg", "dense"}) {
     for (const char* size : {"1024", "65536"}) {
@@ -146,6 +167,8 @@ int main(int argc, char** argv) {
       pairs.push_back({name("schema_unpack"), name("capnp_unpack")});
       pairs.push_back({name("schema_pack"), name("memcpy")});
       pairs.push_back({name("schema_unpack"), name("memcpy")});
+      pairs.push_back({name("portable_pack"), name("capnp_pack")});
+      pairs.push_back({name("portable_unpack"), name("capnp_unpack")});
     }
   }
   return schemabench::runWithRatios(argc, argv, pairs);

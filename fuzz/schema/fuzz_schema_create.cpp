@@ -7,7 +7,9 @@
 #include "schema/schema.h"
 
 namespace {
-int absent(schema_field_args*) { return 0; }
+int absent(schema_field_args*) {
+  return 0;
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -20,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int f = 0; f < t->field_count; ++f) {
       const schema_field* field = findtag(t, t->fields[f].tag);
       if (!field || field->tag != t->fields[f].tag) __builtin_trap();
-      if ((field->type & ~SCHEMA_TYPE_ARRAY) == SCHEMA_TYPE_STRUCT && !field->subtype) __builtin_trap();
+      if ((field->type & ~SCHEMA_TYPE_ARRAY) == SCHEMA_TYPE_STRUCT && !field->subtype)
+        __builtin_trap();
       (void)strlen(field->name);
     }
     int r = schema_encode(t, buf.data(), int(buf.size()), absent, nullptr);

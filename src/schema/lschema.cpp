@@ -113,8 +113,8 @@ struct encode_state {
   const char* array_tag;  // the array field being read, by identity of its name
   int array_index;        // stack slot of that array's table, 0 when none
   int deep;
-  int iter_index;   // key of the map traversal in progress
-  int array_slot;   // where the array table is kept
+  int iter_index;  // key of the map traversal in progress
+  int array_slot;  // where the array table is kept
 };
 
 int encode_callback(schema_field_args* args);
@@ -532,15 +532,9 @@ void pushfunction_withbuffer(lua_State* L, const char* name, lua_CFunction f) {
 
 extern "C" int luaopen_schema_core(lua_State* L) {
   static const luaL_Reg l[] = {
-      {"newproto", lnewproto},
-      {"deleteproto", ldeleteproto},
-      {"dumpproto", ldumpproto},
-      {"querytype", lquerytype},
-      {"decode", ldecode},
-      {"protocol", lprotocol},
-      {"loadproto", lloadproto},
-      {"saveproto", lsaveproto},
-      {nullptr, nullptr},
+      {"newproto", lnewproto},   {"deleteproto", ldeleteproto}, {"dumpproto", ldumpproto},
+      {"querytype", lquerytype}, {"decode", ldecode},           {"protocol", lprotocol},
+      {"loadproto", lloadproto}, {"saveproto", lsaveproto},     {nullptr, nullptr},
   };
   luaL_register(L, "schema.core", l);
   pushfunction_withbuffer(L, "encode", lencode);

@@ -189,7 +189,8 @@ bool read_type(schema* s, const uint8_t* p, uint32_t len, struct schema_type* t)
   int count = count_array(fp, flen);
   if (count < 0) return false;
   if (count == 0) return true;
-  t->fields = static_cast<schema_field*>(pool_alloc(&s->pool, sizeof(schema_field) * size_t(count)));
+  t->fields =
+      static_cast<schema_field*>(pool_alloc(&s->pool, sizeof(schema_field) * size_t(count)));
   if (!t->fields) return false;
   t->field_count = count;
   int maxn = count;

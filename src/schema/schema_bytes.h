@@ -6,13 +6,17 @@
 
 namespace schema_bytes {
 
-inline uint32_t read16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+inline uint32_t read16(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8;
+}
 
 inline uint32_t read32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-inline uint64_t read64(const uint8_t* p) { return uint64_t(read32(p)) | uint64_t(read32(p + 4)) << 32; }
+inline uint64_t read64(const uint8_t* p) {
+  return uint64_t(read32(p)) | uint64_t(read32(p + 4)) << 32;
+}
 
 inline void write16(uint8_t* p, uint32_t v) {
   p[0] = uint8_t(v);

@@ -8,13 +8,17 @@
 
 namespace schematest {
 
-inline std::string le16(unsigned v) { return {char(v & 0xFF), char((v >> 8) & 0xFF)}; }
+inline std::string le16(unsigned v) {
+  return {char(v & 0xFF), char((v >> 8) & 0xFF)};
+}
 
 inline std::string le32(uint32_t v) {
   return {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char((v >> 24) & 0xFF)};
 }
 
-inline std::string le64(uint64_t v) { return le32(uint32_t(v)) + le32(uint32_t(v >> 32)); }
+inline std::string le64(uint64_t v) {
+  return le32(uint32_t(v)) + le32(uint32_t(v >> 32));
+}
 
 // Bytes from a hex text such as "01 00 0C 00".
 inline std::string hex(const std::string& text) {

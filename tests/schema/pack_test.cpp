@@ -5,28 +5,48 @@
 
 #include "schema/BundleBuilder.h"
 #include "schema/schema.h"
+#include "schema/schema_pack_kernels.h"
 
 using schematest::hex;
 using schematest::toHex;
 
 namespace {
 
-std::string pack(const std::string& src) {
-  int n = schema_pack(src.data(), int(src.size()), nullptr, 0);
-  std::vector<char> out(static_cast<size_t>(n));
-  EXPECT_EQ(schema_pack(src.data(), int(src.size()), out.data(), n), n);
-  return std::string(out.data(), out.size());
-}
+using Fn = int (*)(const void*, int, void*, int);
+struct Kernels {
+  const char* name;
+  Fn pack, unpack;
+};
 
-int unpackSize(const std::string& src) { return schema_unpack(src.data(), int(src.size()), nullptr, 0); }
-
-std::string unpack(const std::string& src) {
-  int n = unpackSize(src);
-  if (n < 0) return "FAIL";
-  std::vector<char> out(static_cast<size_t>(n));
-  EXPECT_EQ(schema_unpack(src.data(), int(src.size()), out.data(), n), n);
-  return std::string(out.data(), out.size());
-}
+// Every case runs on the public entry points and on each build of the group kernels.
+class SchemaPack : public ::testing::TestWithParam<Kernels> {
+ protected:
+  void SetUp() override {
+    if (GetParam().pack == schema_pack_bmi2 && !__builtin_cpu_supports("bmi2")) {
+      GTEST_SKIP() << "no BMI2 on this processor";
+    }
+  }
+  int packTo(const std::string& src, void* out, int cap) {
+    return GetParam().pack(src.data(), int(src.size()), out, cap);
+  }
+  int unpackTo(const std::string& src, void* out, int cap) {
+    return GetParam().unpack(src.data(), int(src.size()), out, cap);
+  }
+  std::string pack(const std::string& src) {
+    int n = packTo(src, nullptr, 0);
+    std::vector<char> out(static_cast<size_t>(n));
+    EXPECT_EQ(packTo(src, out.data(), n), n);
+    return std::string(out.data(), out.size());
+  }
+  int unpackSize(const std::string& src) { return unpackTo(src, nullptr, 0); }
+  std::string unpack(const std::string& src) {
+    int n = unpackSize(src);
+    if (n < 0) return "FAIL";
+    std::vector<char> out(static_cast<size_t>(n));
+    EXPECT_EQ(unpackTo(src, out.data(), n), n);
+    return std::string(out.data(), out.size());
+  }
+};
 
 std::string nonzero(size_t n) {
   std::string s;
@@ -36,7 +56,7 @@ std::string nonzero(size_t n) {
 
 }  // namespace
 
-TEST(SchemaPack, KnownVectors) {
+TEST_P(SchemaPack, KnownVectors) {
   std::string z7 = hex("01 02 03 04 05 06 00 07");
   struct Case {
     const char* what;
@@ -64,11 +84,11 @@ TEST(SchemaPack, KnownVectors) {
     EXPECT_EQ(toHex(unpack(c.packed)), toHex(padded)) << c.what;
   }
   EXPECT_EQ(pack(nonzero(2056)).size(), 2060u);
-  EXPECT_EQ(schema_pack("abc", -1, nullptr, 0), 0);
-  EXPECT_EQ(schema_unpack("abc", 0, nullptr, 0), 0);
+  EXPECT_EQ(GetParam().pack("abc", -1, nullptr, 0), 0);
+  EXPECT_EQ(GetParam().unpack("abc", 0, nullptr, 0), 0);
 }
 
-TEST(SchemaPack, ShortOutputsGetTheFullSizeAndNoOverrun) {
+TEST_P(SchemaPack, ShortOutputsGetTheFullSizeAndNoOverrun) {
   std::mt19937 rng(7);
   for (int round = 0; round < 40; ++round) {
     std::string src(size_t(rng() % 300), '\0');
@@ -76,19 +96,18 @@ TEST(SchemaPack, ShortOutputsGetTheFullSizeAndNoOverrun) {
     std::string packed = pack(src);
     for (size_t cap = 0; cap <= packed.size(); ++cap) {
       std::vector<char> out(cap);  // exactly sized for ASan
-      ASSERT_EQ(schema_pack(src.data(), int(src.size()), out.data(), int(cap)), int(packed.size()));
+      ASSERT_EQ(packTo(src, out.data(), int(cap)), int(packed.size()));
     }
     std::string unpacked = unpack(packed);
     ASSERT_EQ(unpacked.substr(0, src.size()), src);
     for (size_t cap = 0; cap <= unpacked.size(); ++cap) {
       std::vector<char> out(cap);
-      ASSERT_EQ(schema_unpack(packed.data(), int(packed.size()), out.data(), int(cap)),
-                int(unpacked.size()));
+      ASSERT_EQ(unpackTo(packed, out.data(), int(cap)), int(unpacked.size()));
     }
   }
 }
 
-TEST(SchemaPack, CutShortStreamsFail) {
+TEST_P(SchemaPack, CutShortStreamsFail) {
   EXPECT_EQ(unpackSize(hex("FF 00 01 02 03 04 05 06 07")), -1);
   EXPECT_EQ(unpackSize(hex("FF")), -1);
   EXPECT_EQ(unpackSize(hex("03 41")), -1);
@@ -96,3 +115,10 @@ TEST(SchemaPack, CutShortStreamsFail) {
   EXPECT_EQ(unpackSize(hex("FF 00") + nonzero(8)), 8);
   EXPECT_EQ(unpackSize(hex("00 00 00")), 24);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kernels, SchemaPack,
+                         ::testing::Values(Kernels{"api", schema_pack, schema_unpack},
+                                           Kernels{"portable", schema_pack_portable,
+                                                   schema_unpack_portable},
+                                           Kernels{"bmi2", schema_pack_bmi2, schema_unpack_bmi2}),
+                         [](const auto& info) { return std::string(info.param.name); });

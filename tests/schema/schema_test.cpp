@@ -17,7 +17,9 @@ struct Bundle {
   ~Bundle() { schema_release(s); }
   Bundle(const Bundle&) = delete;
   Bundle& operator=(const Bundle&) = delete;
-  struct schema_type* type(const char* name) const { return schema_type(s, name); }
+  struct schema_type* type(const char* name) const {
+    return schema_type(s, name);
+  }
   schema* s;
 };
 
@@ -28,7 +30,9 @@ bool valid(const std::string& bytes) {
 }
 
 // One type "T" with the given fields.
-std::string oneType(const std::vector<FieldSpec>& fields) { return buildBundle({{"T", fields}}); }
+std::string oneType(const std::vector<FieldSpec>& fields) {
+  return buildBundle({{"T", fields}});
+}
 
 // ---- encode driver: a field's value by name; ints pick their width as the script module does.
 using Val = std::variant<int64_t, bool, std::string, std::vector<int64_t>, std::vector<bool>,
@@ -60,7 +64,8 @@ int msgCallback(schema_field_args* a) {
     return putText(std::get<std::string>(v));
   }
   size_t i = size_t(a->index - 1);
-  if (auto* ia = std::get_if<std::vector<int64_t>>(&v)) return i < ia->size() ? putInt((*ia)[i]) : 0;
+  if (auto* ia = std::get_if<std::vector<int64_t>>(&v))
+    return i < ia->size() ? putInt((*ia)[i]) : 0;
   if (auto* ba = std::get_if<std::vector<bool>>(&v)) return i < ba->size() ? putInt((*ba)[i]) : 0;
   auto& sa = std::get<std::vector<std::string>>(v);
   return i < sa.size() ? putText(sa[i]) : 0;
@@ -105,8 +110,8 @@ using Strings = std::vector<std::string>;
 TEST(SchemaBundle, HandWrittenBundleReadsAndMatchesTheBuilder) {
   // Type "T" {a: integer, tag 0}; protocol "p", tag 1, request T.
   const std::string field = hex("04 00  00 00 02 00 01 00 02 00  01 00 00 00 61");
-  const std::string type = hex("02 00 00 00 00 00  01 00 00 00 54  13 00 00 00") +
-                           hex("0F 00 00 00") + field;
+  const std::string type =
+      hex("02 00 00 00 00 00  01 00 00 00 54  13 00 00 00") + hex("0F 00 00 00") + field;
   const std::string proto = hex("03 00  00 00 04 00 02 00  01 00 00 00 70");
   const std::string bundle = hex("02 00 00 00 00 00  26 00 00 00") + hex("22 00 00 00") + type +
                              hex("11 00 00 00") + hex("0D 00 00 00") + proto;
@@ -164,9 +169,9 @@ TEST(SchemaBundle, BaseTagAndMaxDescriptors) {
     std::vector<int> tags;
     int base, maxn;
   } cases[] = {
-      {{0, 1, 2}, 0, 3}, {{1, 2, 3}, 1, 4}, {{0, 2, 3}, -1, 4},
-      {{0, 5, 9}, -1, 5}, {{3, 3}, -1, 3},  {{0, 0, 1}, -1, 3},
-      {{1, 1, 3}, -1, 5},  // last - first + 1 = n, yet not gap-free
+      {{0, 1, 2}, 0, 3}, {{1, 2, 3}, 1, 4},  {{0, 2, 3}, -1, 4}, {{0, 5, 9}, -1, 5},
+      {{3, 3}, -1, 3},   {{0, 0, 1}, -1, 3}, {{1, 1, 3}, -1, 5},  // last - first + 1 = n, yet not
+                                                                  // gap-free
   };
   for (const auto& c : cases) {
     std::vector<FieldSpec> fields;
@@ -230,10 +235,13 @@ TEST(SchemaBundle, InvalidFieldAndProtocolRecordsFailTheBundle) {
     const char* what;
     std::string bundle;
   } cases[] = {
-      {"builtin and type index", withField(TaggedRecord().chunk(0, "a").value(1, 0).value(2, 0).value(3, 0).bytes())},
+      {"builtin and type index",
+       withField(TaggedRecord().chunk(0, "a").value(1, 0).value(2, 0).value(3, 0).bytes())},
       {"builtin 4", withField(TaggedRecord().chunk(0, "a").value(1, 4).value(3, 0).bytes())},
-      {"type index = count", withField(TaggedRecord().chunk(0, "a").value(2, 1).value(3, 0).bytes())},
-      {"tag 6", withField(TaggedRecord().chunk(0, "a").value(1, 0).value(3, 0).value(6, 0).bytes())},
+      {"type index = count",
+       withField(TaggedRecord().chunk(0, "a").value(2, 1).value(3, 0).bytes())},
+      {"tag 6",
+       withField(TaggedRecord().chunk(0, "a").value(1, 0).value(3, 0).value(6, 0).bytes())},
       {"chunk at tag 3", withField(TaggedRecord().chunk(0, "a").value(1, 0).chunk(3, "x").bytes())},
       {"inline name", withField(TaggedRecord().value(0, 1).value(1, 0).value(3, 0).bytes())},
       {"no name", withField(TaggedRecord().value(1, 0).value(3, 0).bytes())},
@@ -241,16 +249,20 @@ TEST(SchemaBundle, InvalidFieldAndProtocolRecordsFailTheBundle) {
       {"no type", withField(TaggedRecord().chunk(0, "a").value(3, 0).bytes())},
       {"no descriptors", withField(Record().bytes() + "\0\0")},
       {"short field record", withField("\0")},
-      {"type with three chunks", bundleFromRecords({Record().chunk("T").chunk("").chunk("").bytes()}, {})},
+      {"type with three chunks",
+       bundleFromRecords({Record().chunk("T").chunk("").chunk("").bytes()}, {})},
       {"inline type name", bundleFromRecords({Record().value(1).bytes()}, {})},
-      {"fields overrun", bundleFromRecords({Record().chunk("T").chunk(le32(9) + "abc").bytes()}, {})},
-      {"fields underfill", bundleFromRecords({Record().chunk("T").chunk(le32(1) + "ab").bytes()}, {})},
+      {"fields overrun",
+       bundleFromRecords({Record().chunk("T").chunk(le32(9) + "abc").bytes()}, {})},
+      {"fields underfill",
+       bundleFromRecords({Record().chunk("T").chunk(le32(1) + "ab").bytes()}, {})},
       {"inline group descriptor", Record().value(0).bytes()},
       {"protocol name inline", withProto(Record().value(0).value(1).bytes())},
       {"protocol tag chunk", withProto(Record().chunk("p").chunk("1").bytes())},
       {"protocol type chunk", withProto(Record().chunk("p").value(1).chunk("0").bytes())},
       {"protocol type beyond list", withProto(Record().chunk("p").value(1).value(1).bytes())},
-      {"protocol position 4", withProto(Record().chunk("p").value(1).value(0).value(0).value(0).bytes())},
+      {"protocol position 4",
+       withProto(Record().chunk("p").value(1).value(0).value(0).value(0).bytes())},
       {"protocol without tag", withProto(Record().chunk("p").bytes())},
       {"protocol without name", withProto(Record().skip(1).value(1).bytes())},
       {"protocol without descriptors", withProto(Record().bytes() + "\0\0")},
@@ -275,7 +287,8 @@ TEST(SchemaBundle, ThirdGroupChunkIsTheProtocolList) {
 TEST(SchemaBundle, LongNamesAndManyRecordsUseThePool) {
   std::vector<TypeSpec> types;
   for (int i = 0; i < 200; ++i) {
-    types.push_back({"type" + std::to_string(i), {{std::string(1500 + i, 'x'), 0, 2}, {"b", 1, 0}}});
+    types.push_back(
+        {"type" + std::to_string(i), {{std::string(1500 + i, 'x'), 0, 2}, {"b", 1, 0}}});
   }
   Bundle b(buildBundle(types));
   ASSERT_NE(b.s, nullptr);
@@ -383,7 +396,9 @@ TEST(SchemaEncode, RefusedOrOddCallbackResultsFail) {
     };
     int r = schema_encode(
         t, buf.data(), int(buf.size()),
-        [](schema_field_args* a) { return (*static_cast<std::function<int(schema_field_args*)>*>(a->ud))(a); },
+        [](schema_field_args* a) {
+          return (*static_cast<std::function<int(schema_field_args*)>*>(a->ud))(a);
+        },
         &f);
     EXPECT_EQ(r, -1) << result;
   }
@@ -441,7 +456,8 @@ TEST(SchemaDecode, ArraysAndUnknownTags) {
   EXPECT_EQ(decode(t, hex("01 00 00 00 05 00 00 00 03 01 00 00 00"), &c), -1);
   c.seen.clear();
   // f: booleans 1 0 2; tag 2 is unknown and skipped; s: "x", "".
-  std::string msg = Record().skip(1).chunk(hex("01 00 02")).value(7).chunk(arrayChunk({"x", ""})).bytes();
+  std::string msg =
+      Record().skip(1).chunk(hex("01 00 02")).value(7).chunk(arrayChunk({"x", ""})).bytes();
   EXPECT_EQ(decode(t, msg, &c), int(msg.size()));
   EXPECT_EQ(c.seen, (Strings{"f[1]=1", "f[2]=0", "f[3]=2", "s[1]='x'", "s[2]=''", "a[1]=default"}));
   c.seen.clear();
@@ -494,8 +510,8 @@ TEST(SchemaCodec, EncodeDecodeRoundTripOfEveryKind) {
   std::string bytes = hex(encode(t, m));
   Calls c;
   ASSERT_EQ(decode(t, bytes, &c), int(bytes.size()));
-  EXPECT_EQ(c.seen, (Strings{"i[0]=34359738368", "b[0]=0", "s[0]='text'", "n[0]='1.5'", "ia[1]=0",
-                             "ia[2]=-1", "ia[3]=70000", "ba[1]=0", "ba[2]=1", "sa[1]='p'",
-                             "sa[2]='q'", "na[1]='3'", "na[2]='4e2'", "items[1]=default",
-                             "byid[1]=default"}));
+  EXPECT_EQ(c.seen,
+            (Strings{"i[0]=34359738368", "b[0]=0", "s[0]='text'", "n[0]='1.5'", "ia[1]=0",
+                     "ia[2]=-1", "ia[3]=70000", "ba[1]=0", "ba[2]=1", "sa[1]='p'", "sa[2]='q'",
+                     "na[1]='3'", "na[2]='4e2'", "items[1]=default", "byid[1]=default"}));
 }
