@@ -32,12 +32,11 @@ plist_t classDict(const std::string& name, const std::vector<std::string>& super
   return d;
 }
 
+// By pointer and length: the copying getter asserts on text with a zero byte inside.
 std::string stringOf(plist_t node) {
-  char* s = nullptr;
-  plist_get_string_val(node, &s);
-  std::string out = s ? s : "";
-  free(s);
-  return out;
+  uint64_t len = 0;
+  const char* p = plist_get_string_ptr(node, &len);
+  return p ? std::string(p, len) : std::string();
 }
 
 }  // namespace

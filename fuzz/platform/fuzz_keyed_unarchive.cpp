@@ -1,0 +1,40 @@
+// Feeds arbitrary bytes to every unarchiving entry point, with one registered class so that the
+// coded-object paths (nested objects, arrays of objects, scalar members) are reached too.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/KeyedArchive.h"
+
+namespace {
+
+class Probe : public platform::NSCoding {
+ public:
+  std::string archiveClassName() const override { return "Probe"; }
+  void encodeWithCoder(platform::KeyedArchiver&) const override {}
+};
+
+bool registerProbe() {
+  platform::KeyedUnarchiver::registerClass("Probe", [](platform::KeyedUnarchiver& c) {
+    c.decodeObjectForKey("name");
+    c.decodeIntegerForKey("level");
+    c.decodeBoolForKey("vip");
+    c.decodeDoubleForKey("ratio");
+    c.decodeCodingObjectForKey("child");
+    c.decodeCodingArrayForKey("children");
+    return std::make_shared<Probe>();
+  });
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool registered = registerProbe();
+  (void)registered;
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+  platform::KeyedUnarchiver::unarchiveObjectWithData(bytes);
+  platform::KeyedUnarchiver::unarchiveCodingObjectWithData(bytes);
+  platform::KeyedUnarchiver::unarchiveCodingArrayWithData(bytes);
+  return 0;
+}
