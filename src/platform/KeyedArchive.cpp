@@ -5,7 +5,6 @@
 
 #include <plist/plist.h>
 
-#include <cstdlib>
 #include <mutex>
 #include <set>
 

@@ -103,7 +103,7 @@ UIWebView::~UIWebView() {
 }
 
 void UIWebView::loadRequest(const NSURLRequest& request) {
-  auto self = shared_from_this();  // the delegate may drop the view
+  auto self = weak_from_this().lock();  // the delegate may drop the view
   auto d = delegate();
   if (d && !d->webViewShouldStartLoadWithRequest(*this, request, UIWebViewNavigationTypeOther)) {
     return;
@@ -113,7 +113,7 @@ void UIWebView::loadRequest(const NSURLRequest& request) {
 }
 
 void UIWebView::navigate(const std::string& url, UIWebViewNavigationType type) {
-  auto self = shared_from_this();
+  auto self = weak_from_this().lock();
   NSURLRequest request = NSURLRequest::requestWithURL(url);
   auto d = delegate();
   if (d && !d->webViewShouldStartLoadWithRequest(*this, request, type)) return;

@@ -3,6 +3,7 @@
 // delegate's navigation decision like any other navigation (at most kMaxRedirects per load).
 // Cookies go through HTTPCookieStorage, responses are recorded in URLCache. Scripts evaluated in
 // the page are recorded and answered by a handler that a test or the host installs.
+// Make web views with std::make_shared: a load reports back only while the view is owned.
 #pragma once
 
 #include <cstdint>
