@@ -90,18 +90,29 @@ const void* getbuffer(lua_State* L, int i, int* size) {
   return s;
 }
 
-void* expand_buffer(lua_State* L, lua_Integer osz, lua_Integer nsz) {
-  lua_Integer sz = std::max<lua_Integer>(osz, 1);
-  while (sz < nsz) {
+// The output buffer of "encode", "pack" and "unpack": the closure's two upvalues.
+struct closure_buffer {
+  void* data;
+  lua_Integer size;
+};
+
+closure_buffer current_buffer(lua_State* L) {
+  return {lua_touserdata(L, lua_upvalueindex(1)), lua_tointeger(L, lua_upvalueindex(2))};
+}
+
+// Doubles the buffer until it holds `need` bytes; the old block is left to the collector.
+void expand_buffer(lua_State* L, closure_buffer* b, lua_Integer need) {
+  lua_Integer sz = std::max<lua_Integer>(b->size, 1);
+  while (sz < need) {
     sz *= 2;
     if (sz > kMaxBuffer) break;
   }
   if (sz > kMaxBuffer) luaL_error(L, "object is too large (>%d)", int(kMaxBuffer));
-  void* buf = lua_newuserdata(L, size_t(sz));
+  b->data = lua_newuserdata(L, size_t(sz));
+  b->size = sz;
   lua_replace(L, lua_upvalueindex(1));
   lua_pushinteger(L, sz);
   lua_replace(L, lua_upvalueindex(2));
-  return buf;
 }
 
 // ---- encode ----
@@ -242,20 +253,18 @@ int encode_callback(schema_field_args* args) {
 }
 
 int lencode(lua_State* L) {
-  void* buf = lua_touserdata(L, lua_upvalueindex(1));
-  lua_Integer sz = lua_tointeger(L, lua_upvalueindex(2));
+  closure_buffer buf = current_buffer(L);
   const struct schema_type* st = check_type(L, 1);
   luaL_checktype(L, 2, LUA_TTABLE);
   luaL_checkstack(L, 136, nullptr);
   for (;;) {
     lua_settop(L, 2);
-    int r = encode_table(L, st, 2, 0, buf, int(sz));
+    int r = encode_table(L, st, 2, 0, buf.data, int(buf.size));
     if (r >= 0) {
-      lua_pushlstring(L, static_cast<const char*>(buf), size_t(r));
+      lua_pushlstring(L, static_cast<const char*>(buf.data), size_t(r));
       return 1;
     }
-    buf = expand_buffer(L, sz, sz * 2);
-    sz = lua_tointeger(L, lua_upvalueindex(2));
+    expand_buffer(L, &buf, buf.size * 2);
   }
 }
 
@@ -382,38 +391,32 @@ int ldecode(lua_State* L) {
 int lpack(lua_State* L) {
   int n;
   const void* src = getbuffer(L, 1, &n);
-  void* buf = lua_touserdata(L, lua_upvalueindex(1));
-  lua_Integer sz = lua_tointeger(L, lua_upvalueindex(2));
+  closure_buffer buf = current_buffer(L);
   lua_Integer room = lua_Integer(n) + 2 * ((lua_Integer(n) + 2047) / 2048);
-  if (sz < room) {
-    buf = expand_buffer(L, sz, room);
-    sz = lua_tointeger(L, lua_upvalueindex(2));
-  }
-  int r = schema_pack(src, n, buf, int(sz));
-  if (r > sz) {
+  if (buf.size < room) expand_buffer(L, &buf, room);
+  int r = schema_pack(src, n, buf.data, int(buf.size));
+  if (r > buf.size) {
     // Padding of a short last group can outgrow the usual room; the size is exact now.
-    buf = expand_buffer(L, sz, r);
-    sz = lua_tointeger(L, lua_upvalueindex(2));
-    r = schema_pack(src, n, buf, int(sz));
-    if (r > sz) return luaL_error(L, "packing error, return size = %d", r);
+    expand_buffer(L, &buf, r);
+    r = schema_pack(src, n, buf.data, int(buf.size));
+    if (r > buf.size) return luaL_error(L, "packing error, return size = %d", r);
   }
-  lua_pushlstring(L, static_cast<const char*>(buf), size_t(r));
+  lua_pushlstring(L, static_cast<const char*>(buf.data), size_t(r));
   return 1;
 }
 
 int lunpack(lua_State* L) {
   int n;
   const void* src = getbuffer(L, 1, &n);
-  void* buf = lua_touserdata(L, lua_upvalueindex(1));
-  lua_Integer sz = lua_tointeger(L, lua_upvalueindex(2));
-  int r = schema_unpack(src, n, buf, int(sz));
+  closure_buffer buf = current_buffer(L);
+  int r = schema_unpack(src, n, buf.data, int(buf.size));
   if (r < 0) return luaL_error(L, "Invalid unpack stream");
-  if (r > sz) {
-    buf = expand_buffer(L, sz, r);
-    r = schema_unpack(src, n, buf, r);
+  if (r > buf.size) {
+    expand_buffer(L, &buf, r);
+    r = schema_unpack(src, n, buf.data, r);
     if (r < 0) return luaL_error(L, "Invalid unpack stream");
   }
-  lua_pushlstring(L, static_cast<const char*>(buf), size_t(r));
+  lua_pushlstring(L, static_cast<const char*>(buf.data), size_t(r));
   return 1;
 }
 

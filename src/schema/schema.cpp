@@ -118,6 +118,13 @@ const char* import_string(schema_pool* pool, const uint8_t* p, uint32_t len) {
   return s;
 }
 
+// The record's next data chunk as a pooled, zero-terminated text.
+const char* chunk_string(schema* s, record* r) {
+  uint32_t n;
+  const uint8_t* bytes = next_chunk(r, &n);
+  return import_string(&s->pool, bytes, n);
+}
+
 bool read_field(schema* s, const uint8_t* p, uint32_t len, schema_field* f) {
   f->tag = -1;
   f->type = -1;
@@ -137,9 +144,7 @@ bool read_field(schema* s, const uint8_t* p, uint32_t len, schema_field* f) {
     ++tag;
     if (tag == 0) {
       if (d != 0) return false;
-      uint32_t n;
-      const uint8_t* name = next_chunk(&r, &n);
-      f->name = import_string(&s->pool, name, n);
+      f->name = chunk_string(s, &r);
       if (!f->name) return false;
       continue;
     }
@@ -179,9 +184,7 @@ bool read_type(schema* s, const uint8_t* p, uint32_t len, struct schema_type* t)
     if (read16(r.desc + 2 * i) != 0) return false;
   }
   memset(t, 0, sizeof(*t));
-  uint32_t n;
-  const uint8_t* name = next_chunk(&r, &n);
-  t->name = import_string(&s->pool, name, n);
+  t->name = chunk_string(s, &r);
   if (!t->name) return false;
   if (k == 1) return true;
   uint32_t flen;
@@ -225,9 +228,7 @@ bool read_protocol(schema* s, const uint8_t* p, uint32_t len, schema_protocol* p
     if (pos >= 4) return false;
     if (pos == 0) {
       if (d != 0) return false;
-      uint32_t n;
-      const uint8_t* name = next_chunk(&r, &n);
-      proto->name = import_string(&s->pool, name, n);
+      proto->name = chunk_string(s, &r);
       if (!proto->name) return false;
       continue;
     }
@@ -282,20 +283,25 @@ bool read_bundle(schema* s, const uint8_t* p, int size) {
   return true;
 }
 
-const schema_protocol* query_proto(const schema* s, int tag) {
+// Binary search by tag over records in ascending tag order.
+template <class T>
+T* find_by_tag(T* items, int count, int tag) {
   int low = 0;
-  int high = s->protocol_count;
+  int high = count;
   while (low < high) {
     int mid = low + (high - low) / 2;
-    const schema_protocol* p = &s->protocols[mid];
-    if (p->tag == tag) return p;
-    if (p->tag < tag) {
+    if (items[mid].tag == tag) return &items[mid];
+    if (items[mid].tag < tag) {
       low = mid + 1;
     } else {
       high = mid;
     }
   }
   return nullptr;
+}
+
+const schema_protocol* query_proto(const schema* s, int tag) {
+  return find_by_tag(s->protocols, s->protocol_count, tag);
 }
 
 }  // namespace
@@ -357,19 +363,7 @@ schema_field* findtag(const struct schema_type* st, int tag) {
     int i = tag - st->base_tag;
     return (i >= 0 && i < st->field_count) ? &st->fields[i] : nullptr;
   }
-  int low = 0;
-  int high = st->field_count;
-  while (low < high) {
-    int mid = low + (high - low) / 2;
-    schema_field* f = &st->fields[mid];
-    if (f->tag == tag) return f;
-    if (f->tag < tag) {
-      low = mid + 1;
-    } else {
-      high = mid;
-    }
-  }
-  return nullptr;
+  return find_by_tag(st->fields, st->field_count, tag);
 }
 
 }  // extern "C"
