@@ -106,6 +106,7 @@ double MPMoviePlayerController::currentPlaybackTime() const {
 void MPMoviePlayerController::play() {
   prepareToPlay();
   if (state_ == MPMoviePlaybackStatePlaying) return;
+  cancelTimer();  // a report of an earlier stop is overtaken by this playback's own end
   std::weak_ptr<MPMoviePlayerController> weak = weak_from_this();
   if (!playable_) {
     state_ = MPMoviePlaybackStatePlaying;
@@ -129,9 +130,15 @@ void MPMoviePlayerController::pause() {
 }
 
 void MPMoviePlayerController::stop() {
+  // A stopped player keeps a pending report of its earlier stop.
+  if (state_ != MPMoviePlaybackStatePlaying && state_ != MPMoviePlaybackStatePaused) return;
   cancelTimer();
   played_ = 0;
   state_ = MPMoviePlaybackStateStopped;
+  std::weak_ptr<MPMoviePlayerController> weak = weak_from_this();
+  timer_ = RunLoop::main().addTimer(0, 0, [weak] {
+    if (auto self = weak.lock()) self->finish(MPMovieFinishReasonUserExited);
+  });
 }
 
 void MPMoviePlayerController::cancelTimer() {

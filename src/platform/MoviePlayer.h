@@ -71,7 +71,9 @@ class MPMoviePlayerController : public std::enable_shared_from_this<MPMoviePlaye
   void play();
   // Stops the clock; play() continues where it stopped.
   void pause();
-  // Ends playback and rewinds, without a finish notification.
+  // Ends playback and rewinds. Playback that was under way (playing or paused) reports its end
+  // with MPMovieFinishReasonUserExited on a later main-queue turn, so that whoever waits for the
+  // finish notification is not left waiting after a skip.
   void stop();
 
   MPMoviePlaybackState playbackState() const { return state_; }

@@ -30,11 +30,10 @@ Value fromNode(plist_t node, int depth) {
       return Value(d);
     }
     case PLIST_STRING: {
-      char* s = nullptr;
-      plist_get_string_val(node, &s);
-      std::string out = s ? s : "";
-      free(s);
-      return Value(std::move(out));
+      // By pointer and length: libplist aborts copying a string with a zero byte inside.
+      uint64_t len = 0;
+      const char* s = plist_get_string_ptr(node, &len);
+      return Value(std::string(s ? s : "", s ? len : 0));
     }
     case PLIST_DATA: {
       char* d = nullptr;

@@ -105,12 +105,16 @@ TEST_F(MoviePlayerTest, PlaysForTheFilesDurationWithPauseAndResume) {
   EXPECT_EQ(p->playbackState(), MPMoviePlaybackStateStopped);
 }
 
-TEST_F(MoviePlayerTest, StopPostsNothingAndOtherEndings) {
+TEST_F(MoviePlayerTest, StopReportsUserExitOnceAndOtherEndings) {
   auto stopped = player(box("moov", box("mvhd", mvhd(0, 1000, 2000))));
   stopped->play();
   stopped->stop();
+  EXPECT_TRUE(finished_.empty());  // not inside the call
+  stopped->stop();                 // already stopped: nothing more
   runFor(5);
-  EXPECT_TRUE(finished_.empty());
+  ASSERT_EQ(finished_.size(), 1u);
+  EXPECT_EQ(finished_[0].second, MPMovieFinishReasonUserExited);
+  finished_.clear();
 
   // No duration in the file: the profile's.
   DeviceProfile::current().merge(

@@ -246,3 +246,15 @@ TEST_F(OpeningVideoTest, WithoutTheResourceTheEndStillArrives) {
 }
 
 }  // namespace
+
+TEST_F(OpeningVideoTest, StoppingTheVideoStillReportsItsEnd) {
+  SystemUtil::playVideo("");
+  ASSERT_TRUE(SystemUtilIOSImp::sharedInstance().moviePlayer());
+  SystemUtil::stopVideo();
+  double stopped = platform::RunLoop::main().now();
+  ASSERT_TRUE(runUntilEnded());
+  EXPECT_LT(platform::RunLoop::main().now() - stopped, 1.0);
+  EXPECT_FALSE(SystemUtilIOSImp::sharedInstance().moviePlayer());
+  platform::RunLoop::main().runUntil([] { return false; }, 10);
+  EXPECT_EQ(ends, 1);
+}
