@@ -10,6 +10,7 @@
 #include "platform/CoreTelephony.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
+#include "platform/Numeric.h"
 #include "platform/Reachability.h"
 #include "platform/Settings.h"
 #include "platform/UIDevice.h"
@@ -24,15 +25,6 @@ const char kProbeHostDefault[] = "www.apple.com";
 VMDeviceInfo::Text nonEmpty(std::string s) {
   if (s.empty()) return std::nullopt;
   return s;
-}
-
-// Truncation toward zero, clamped: a product outside the int range is undefined to convert.
-int truncated(double v) {
-  if (std::isnan(v)) return 0;
-  v = std::trunc(v);
-  if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
-  if (v <= static_cast<double>(INT_MIN)) return INT_MIN;
-  return static_cast<int>(v);
 }
 
 const char* orNull(const VMDeviceInfo::Text& t) {
@@ -116,7 +108,8 @@ std::string VMDeviceInfo::description() const {
 }
 
 std::string VMDeviceInfo::resolutionFor(double widthPoints, double heightPoints, double scale) {
-  return platform::format("%d*%d", truncated(widthPoints * scale), truncated(heightPoints * scale));
+  return platform::format("%d*%d", platform::truncatedInt(widthPoints * scale),
+                          platform::truncatedInt(heightPoints * scale));
 }
 
 int64_t VMDeviceInfo::networkTypeFor(int status, const Text& radio) {

@@ -14,6 +14,7 @@
 #include "platform/CoreTelephony.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Numeric.h"
 #include "platform/Reachability.h"
 #include "platform/SearchPaths.h"
 #include "platform/Settings.h"
@@ -33,14 +34,6 @@ int intValue(const std::string& text) {
   long v = std::strtol(text.c_str(), nullptr, 10);
   if (v > INT_MAX) return INT_MAX;
   if (v < INT_MIN) return INT_MIN;
-  return static_cast<int>(v);
-}
-
-int truncated(double v) {
-  if (std::isnan(v)) return 0;
-  v = std::trunc(v);
-  if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
-  if (v <= static_cast<double>(INT_MIN)) return INT_MIN;
   return static_cast<int>(v);
 }
 
@@ -126,11 +119,11 @@ int SystemUtil::getNetWokType() {
 }
 
 int SystemUtil::getVisibleViewW() {
-  return truncated(platform::UIScreen::mainScreen().currentModeSize().width);
+  return platform::truncatedInt(platform::UIScreen::mainScreen().currentModeSize().width);
 }
 
 int SystemUtil::getVisibleViewH() {
-  return truncated(platform::UIScreen::mainScreen().currentModeSize().height);
+  return platform::truncatedInt(platform::UIScreen::mainScreen().currentModeSize().height);
 }
 
 std::string SystemUtil::getUUID(bool) {
