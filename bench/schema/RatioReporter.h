@@ -17,9 +17,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
   explicit RatioReporter(std::vector<std::pair<std::string, std::string>> pairs)
       : pairs_(std::move(pairs)) {}
 
+  // With --benchmark_repetitions the median is used, else the single run.
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Iteration) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+      const std::string name = r.run_name.str();
+      if (r.run_type == Run::RT_Iteration) {
+        times_[name] = r.GetAdjustedRealTime();
+      } else if (r.aggregate_name == "median") {
+        medians_[name] = r.GetAdjustedRealTime();
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -28,16 +34,23 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::Finalize();
     std::printf("\nratios (peer time / our time; above 1 means ours is faster):\n");
     for (const auto& [ours, peer] : pairs_) {
-      auto a = times_.find(ours);
-      auto b = times_.find(peer);
-      if (a == times_.end() || b == times_.end() || a->second <= 0) continue;
-      std::printf("  %-44s vs %-40s %6.2fx\n", ours.c_str(), peer.c_str(), b->second / a->second);
+      double a = time(ours), b = time(peer);
+      if (a <= 0 || b <= 0) continue;
+      std::printf("  %-44s vs %-40s %6.2fx\n", ours.c_str(), peer.c_str(), b / a);
     }
+  }
+
+  double time(const std::string& name) const {
+    auto m = medians_.find(name);
+    if (m != medians_.end()) return m->second;
+    auto t = times_.find(name);
+    return t != times_.end() ? t->second : 0;
   }
 
  private:
   std::vector<std::pair<std::string, std::string>> pairs_;
   std::map<std::string, double> times_;
+  std::map<std::string, double> medians_;
 };
 
 inline int runWithRatios(int argc, char** argv,

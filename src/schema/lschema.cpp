@@ -297,7 +297,9 @@ int decode_callback(schema_field_args* args) {
   if (args->index > 0) {
     if (args->name != self->array_tag) {
       self->array_tag = args->name;
-      lua_newtable(L);
+      // Sized up front: growing one element at a time would rehash the table again and again.
+      bool map = args->type == SCHEMA_TYPE_STRUCT && args->mainindex >= 0;
+      lua_createtable(L, map ? 0 : args->count, map ? args->count : 0);
       lua_pushvalue(L, -1);
       lua_setfield(L, self->result_index, args->name);
       lua_replace(L, self->array_slot);

@@ -6,6 +6,7 @@
 
 #include "schema/schema_bytes.h"
 
+using schema_bytes::count_array;
 using schema_bytes::read16;
 using schema_bytes::read32;
 
@@ -95,19 +96,6 @@ const uint8_t* next_chunk(record* r, uint32_t* len) {
   const uint8_t* bytes = r->data + 4;
   r->data = bytes + *len;
   return bytes;
-}
-
-int count_array(const uint8_t* p, uint32_t len) {
-  int n = 0;
-  while (len > 0) {
-    if (len < 4) return -1;
-    uint32_t e = read32(p);
-    if (e > len - 4) return -1;
-    p += 4 + e;
-    len -= 4 + e;
-    ++n;
-  }
-  return n;
 }
 
 const char* import_string(schema_pool* pool, const uint8_t* p, uint32_t len) {

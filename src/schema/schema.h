@@ -78,6 +78,7 @@ struct schema_field_args {
   int length;
   int index;  // 0 outside arrays, 1, 2, ... for elements
   int mainindex;
+  int count;  // decoding an array: its number of elements, so the caller can size a table
 };
 
 typedef int (*schema_field_callback)(struct schema_field_args* args);

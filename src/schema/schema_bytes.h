@@ -1,4 +1,4 @@
-// Little-endian loads and stores shared by the bundle reader, the codec and the packer.
+// Little-endian loads and stores and the array-chunk count, shared by the reader and the codec.
 #pragma once
 
 #include <stdint.h>
@@ -33,6 +33,20 @@ inline void write32(uint8_t* p, uint32_t v) {
 inline void write64(uint8_t* p, uint64_t v) {
   write32(p, uint32_t(v));
   write32(p + 4, uint32_t(v >> 32));
+}
+
+// Elements of an array chunk (each a 32-bit length and its bytes, filling it exactly), or -1.
+inline int count_array(const uint8_t* p, uint32_t len) {
+  int n = 0;
+  while (len > 0) {
+    if (len < 4) return -1;
+    uint32_t e = read32(p);
+    if (e > len - 4) return -1;
+    p += 4 + e;
+    len -= 4 + e;
+    ++n;
+  }
+  return n;
 }
 
 // Native-order word access for the packer's hot loops (host is little-endian).

@@ -20,6 +20,7 @@ namespace {
 constexpr int kInlineLimit = 0x7FFF;  // inline values run from 0 to 32,766
 
 void fill_args(schema_field_args* args, const schema_field* f, int index) {
+  args->count = 0;
   args->name = f->name;
   args->tag = f->tag;
   args->type = f->type & ~SCHEMA_TYPE_ARRAY;
@@ -284,6 +285,7 @@ int schema_decode(const struct schema_type* st, const void* data, int size,
       int width = chunk[0];
       if ((width != 4 && width != 8) || (len - 1) % uint32_t(width) != 0) return -1;
       int count = int((len - 1) / uint32_t(width));
+      args.count = count;
       for (int j = 0; j < count; ++j) {
         const uint8_t* e = chunk + 1 + j * width;
         int64_t v = width == 8 ? int64_t(read64(e)) : int64_t(int32_t(read32(e)));
@@ -293,6 +295,7 @@ int schema_decode(const struct schema_type* st, const void* data, int size,
         cb(&args);
       }
     } else if (type == SCHEMA_TYPE_BOOLEAN) {
+      args.count = int(len);
       for (uint32_t j = 0; j < len; ++j) {
         int64_t v = chunk[j];
         args.index = int(j) + 1;
@@ -301,6 +304,8 @@ int schema_decode(const struct schema_type* st, const void* data, int size,
         cb(&args);
       }
     } else {
+      args.count = schema_bytes::count_array(chunk, len);
+      if (args.count < 0) return -1;
       uint32_t rest = len;
       const uint8_t* e = chunk;
       for (int j = 1; rest > 0; ++j) {

@@ -465,6 +465,27 @@ TEST(SchemaDecode, ArraysAndUnknownTags) {
   EXPECT_EQ(decode(t, Record().skip(3).chunk(arrayChunk({"x"})).bytes(), &c), -1);
 }
 
+TEST(SchemaDecode, ArrayCallsCarryTheElementCount) {
+  Bundle b(oneType({{"a", 0, 0, -1, true}, {"f", 1, 1, -1, true}, {"s", 2, 2, -1, true}}));
+  std::string msg = Record()
+                        .chunk(hex("04 01 00 00 00 02 00 00 00"))
+                        .chunk(hex("01 00 01"))
+                        .chunk(arrayChunk({"x", "", "z", "w"}))
+                        .bytes();
+  std::vector<std::string> seen;
+  std::function<int(schema_field_args*)> f = [&](schema_field_args* a) {
+    seen.push_back(std::string(a->name) + std::to_string(a->index) + "/" +
+                   std::to_string(a->count));
+    return 0;
+  };
+  auto cb = [](schema_field_args* a) {
+    return (*static_cast<std::function<int(schema_field_args*)>*>(a->ud))(a);
+  };
+  ASSERT_EQ(schema_decode(b.type("T"), msg.data(), int(msg.size()), cb, &f), int(msg.size()));
+  EXPECT_EQ(seen,
+            (Strings{"a1/2", "a2/2", "f1/3", "f2/3", "f3/3", "s1/4", "s2/4", "s3/4", "s4/4"}));
+}
+
 TEST(SchemaDecode, DefaultCallsForAbsentArraysAndStrings) {
   Calls c;
   Bundle arr(oneType({{"a", 0, 0}, {"list", 1, 0, -1, true}, {"c", 2, 0}}));
