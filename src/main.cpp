@@ -280,13 +280,6 @@ int main(int argc, char** argv) {
   loop.bindToCurrentThread();
   loop.setVirtualClock(opt.virtualTime);
 
-  std::thread([sigs] {
-    int sig = 0;
-    if (sigwait(&sigs, &sig) == 0) {
-      platform::RunLoop::main().post([] { platform::RunLoop::main().stop(); });
-    }
-  }).detach();
-
   if (opt.trace) {
     setStartupTraceObserver(tracePrint);
     cocos2d::Director::getInstance()->getEventDispatcher()->setDispatchObserver(
@@ -304,6 +297,16 @@ int main(int argc, char** argv) {
   }
 
   AppController controller;
+  // SIGINT and SIGTERM end the run as the system's termination would.
+  std::thread([sigs, &controller] {
+    int sig = 0;
+    if (sigwait(&sigs, &sig) == 0) {
+      platform::RunLoop::main().post([&controller] {
+        controller.applicationWillTerminate();
+        platform::RunLoop::main().stop();
+      });
+    }
+  }).detach();
   EventFeed feed(controller, exitCode);
   if (!opt.events.empty() && !feed.open(opt.events)) {
     fprintf(stderr, "gameshell: cannot read events file %s\n", opt.events.c_str());

@@ -86,7 +86,9 @@ void AppController::applicationWillEnterForeground() {
   cocos2d::Application::getInstance()->applicationWillEnterForeground();
 }
 
-void AppController::applicationWillTerminate() {}
+void AppController::applicationWillTerminate() {
+  startupTrace("will-terminate");
+}
 
 void AppController::applicationDidReceiveMemoryWarning() {
   cocos2d::Director::getInstance()->purgeCachedData();

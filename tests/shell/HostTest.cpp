@@ -140,6 +140,16 @@ TEST_F(HostTest, BadCommandLinesAreRejected) {
   }
 }
 
+TEST_F(HostTest, SigtermEndsTheRunAsTermination) {
+  writeMain("print('up')");
+  auto r = testsupport::runProcess(
+      "/usr/bin/timeout",
+      {"--preserve-status", "-s", "TERM", "1", testsupport::gameshellBinary(), "--bundle",
+       bundle.path().string(), "--home", home.path().string(), "--trace"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("trace: will-terminate"), std::string::npos) << r.out;
+}
+
 TEST_F(HostTest, SecondsLimitEndsTheRun) {
   writeMain("print('up')");
   auto r = runGameshell(args({"--seconds", "2"}));
