@@ -12,6 +12,7 @@
 #include "platform/RunLoop.h"
 #include "platform/URLCache.h"
 #include "platform/WebView.h"
+#include "support/LocalHttpServer.h"
 
 using namespace platform;
 
@@ -64,15 +65,12 @@ class WebViewTest : public ::testing::Test {
                 [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/echo"); });
     server_.Get("/loop",
                 [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    port_ = http_.start();
+    ASSERT_GT(port_, 0);
     view_ = std::make_shared<UIWebView>(CGRect{0, 0, 320, 480});
     view_->setDelegate(delegate_);
   }
-  void TearDown() override {
-    server_.stop();
-    thread_.join();
-  }
+  void TearDown() override { http_.stop(); }
   std::string url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(port_) + path;
   }
@@ -85,9 +83,9 @@ class WebViewTest : public ::testing::Test {
         30));
   }
 
-  httplib::Server server_;
+  testsupport::LocalHttpServer http_;
+  httplib::Server& server_ = http_.server();
   int port_ = 0;
-  std::thread thread_;
   std::shared_ptr<Recorder> delegate_ = std::make_shared<Recorder>();
   std::shared_ptr<UIWebView> view_;
 };

@@ -7,6 +7,7 @@
 #include "platform/HTTPCookieStorage.h"
 #include "platform/URLCache.h"
 #include "shell/SystemUtil.h"
+#include "support/LocalHttpServer.h"
 
 namespace {
 
@@ -24,14 +25,11 @@ class WebViewTest : public SystemUtilTest {
         res.set_content(std::string("<html>") + page + "</html>", "text/html");
       });
     }
-    port = server.bind_to_any_port("127.0.0.1");
+    port = http.start();
     ASSERT_GT(port, 0);
-    // Bound sockets already accept connections; the loop only has to be started.
-    thread = std::thread([this] { server.listen_after_bind(); });
   }
   void TearDown() override {
-    server.stop();
-    thread.join();
+    http.stop();
     cookies().deleteAllCookies();
     cache().removeAllCachedResponses();
     SystemUtilTest::TearDown();
@@ -61,8 +59,8 @@ class WebViewTest : public SystemUtilTest {
         600);
   }
 
-  httplib::Server server;
-  std::thread thread;
+  testsupport::LocalHttpServer http;
+  httplib::Server& server = http.server();
   int port = 0;
 };
 
