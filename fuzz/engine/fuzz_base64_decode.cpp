@@ -9,7 +9,7 @@
 #include "engine/base64.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::vector<unsigned char> out(cocos2d::base64DecodedMaxLength(size) + 1);
+  std::vector<unsigned char> out(cocos2d::base64DecodedMaxLength(size));
   auto n = cocos2d::base64DecodeTo(data, size, out.data());
   if (n && *n > cocos2d::base64DecodedMaxLength(size)) __builtin_trap();
 
