@@ -210,6 +210,23 @@ struct Transaction {
   bool committed = false;
 };
 
+// Runs `edit` over every stored item inside one write transaction, committed only when the
+// edit succeeds.
+template <typename Edit>
+OSStatus inWriteTransaction(Edit edit) {
+  Store& store = Store::shared();
+  std::lock_guard lock(store.mutex);
+  sqlite3* db = store.db();
+  if (!db) return errSecIO;
+  Transaction tx(db);
+  if (!tx.ok) return errSecIO;
+  auto items = loadItems(db);
+  if (!items) return errSecIO;
+  OSStatus status = edit(db, *items);
+  if (status == errSecSuccess) tx.commit();
+  return status;
+}
+
 }  // namespace
 
 OSStatus SecItemAdd(const Value& attributes, Value* result) {
@@ -251,55 +268,39 @@ OSStatus SecItemUpdate(const Value& query, const Value& attributesToUpdate) {
       return errSecParam;
     }
   }
-  Store& store = Store::shared();
-  std::lock_guard lock(store.mutex);
-  sqlite3* db = store.db();
-  if (!db) return errSecIO;
-  Transaction tx(db);
-  if (!tx.ok) return errSecIO;
-  auto items = loadItems(db);
-  if (!items) return errSecIO;
-  bool any = false;
-  for (Item& item : *items) {
-    if (!matches(item, *search)) continue;
-    any = true;
-    for (const auto& [k, v] : *changes) {
-      if (k != kSecValueData) item.attrs[k] = v;
+  return inWriteTransaction([&](sqlite3* db, std::vector<Item>& items) -> OSStatus {
+    bool any = false;
+    for (Item& item : items) {
+      if (!matches(item, *search)) continue;
+      any = true;
+      for (const auto& [k, v] : *changes) {
+        if (k != kSecValueData) item.attrs[k] = v;
+      }
+      if (newData) item.data = *newData;
+      int rc = writeItem(db, item);
+      if (rc == SQLITE_CONSTRAINT) return errSecDuplicateItem;  // rolled back
+      if (rc != SQLITE_OK) return errSecIO;
     }
-    if (newData) item.data = *newData;
-    int rc = writeItem(db, item);
-    if (rc == SQLITE_CONSTRAINT) return errSecDuplicateItem;  // rolled back
-    if (rc != SQLITE_OK) return errSecIO;
-  }
-  if (!any) return errSecItemNotFound;
-  tx.commit();
-  return errSecSuccess;
+    return any ? errSecSuccess : errSecItemNotFound;
+  });
 }
 
 OSStatus SecItemDelete(const Value& query) {
   auto search = searchAttributes(query);
   if (!search) return errSecParam;
-  Store& store = Store::shared();
-  std::lock_guard lock(store.mutex);
-  sqlite3* db = store.db();
-  if (!db) return errSecIO;
-  Transaction tx(db);
-  if (!tx.ok) return errSecIO;
-  auto items = loadItems(db);
-  if (!items) return errSecIO;
-  bool any = false;
-  Stmt del = prepare(db, "DELETE FROM genp WHERE rowid=?1");
-  if (!del) return errSecIO;
-  for (const Item& item : *items) {
-    if (!matches(item, *search)) continue;
-    any = true;
-    sqlite3_reset(del.get());
-    sqlite3_bind_int64(del.get(), 1, item.rowid);
-    if (sqlite3_step(del.get()) != SQLITE_DONE) return errSecIO;
-  }
-  if (!any) return errSecItemNotFound;
-  tx.commit();
-  return errSecSuccess;
+  return inWriteTransaction([&](sqlite3* db, std::vector<Item>& items) -> OSStatus {
+    Stmt del = prepare(db, "DELETE FROM genp WHERE rowid=?1");
+    if (!del) return errSecIO;
+    bool any = false;
+    for (const Item& item : items) {
+      if (!matches(item, *search)) continue;
+      any = true;
+      sqlite3_reset(del.get());
+      sqlite3_bind_int64(del.get(), 1, item.rowid);
+      if (sqlite3_step(del.get()) != SQLITE_DONE) return errSecIO;
+    }
+    return any ? errSecSuccess : errSecItemNotFound;
+  });
 }
 
 OSStatus SecItemCopyMatching(const Value& query, Value* result) {
