@@ -49,15 +49,7 @@ class SystemUtilTest : public devicetest::DeviceTest {
   }
 
   // Runs a chunk; "" on success, else the error text.
-  std::string run(const std::string& code) {
-    std::string result;
-    if (luaL_loadbuffer(L, code.data(), code.size(), "=test") || lua_pcall(L, 0, 0, 0)) {
-      const char* msg = lua_tostring(L, -1);
-      result = msg ? msg : "(non-string error)";
-      lua_pop(L, 1);
-    }
-    return result;
-  }
+  std::string run(const std::string& code) { return hashtest::runLua(L, code); }
   // Runs table-driven cases written with the prelude's eq/raises and reports every failure.
   void check(const std::string& code) { EXPECT_EQ(run(code + "\ndone()"), ""); }
 
