@@ -119,11 +119,11 @@ class EventFeed {
 
   bool open(const std::string& source) {
     if (source == "-") {
-      reader_ = std::thread([this] {
+      // Detached: a read blocked on standard input must not hold up the exit.
+      std::thread([this] {
         std::string line;
         while (std::getline(std::cin, line)) push(line);
-      });
-      reader_.detach();
+      }).detach();
       return true;
     }
     std::ifstream f(source);
@@ -209,7 +209,6 @@ class EventFeed {
   std::deque<std::string> pending_;
   std::mutex mutex_;
   bool waiting_ = false;
-  std::thread reader_;
 };
 
 }  // namespace

@@ -172,12 +172,11 @@ const char* tolua_typename(lua_State* L, int lo) {
     lua_pushvalue(L, -2);
     lua_rawget(L, -2);
     if (lua_isstring(L, -1)) {
+      // The text stays on the stack, which keeps it alive until the caller raises with it.
       lua_pushfstring(L, "class %s", lua_tostring(L, -1));
-      // Keep the text alive in the registry-anchored slot until the caller raises with it.
       lua_replace(L, idx + 1);
       lua_settop(L, idx + 1);
-      const char* s = lua_tostring(L, -1);
-      return s;
+      return lua_tostring(L, -1);
     }
     lua_settop(L, idx);
   }

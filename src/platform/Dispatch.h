@@ -17,28 +17,41 @@ void dispatchGlobalAsync(std::function<void()> task);
 // Runs `task` on the main thread and waits for it; runs it at once when already there.
 void dispatchMainSync(const std::function<void()>& task);
 
-class SerialQueue {
+// Worker threads taking tasks from one FIFO. With one worker, tasks run one after another in
+// queueing order.
+class WorkerQueue {
  public:
-  explicit SerialQueue(std::string label);
-  ~SerialQueue();  // finishes queued tasks, then joins
-  SerialQueue(const SerialQueue&) = delete;
-  SerialQueue& operator=(const SerialQueue&) = delete;
+  explicit WorkerQueue(int workers);
+  ~WorkerQueue();  // finishes queued tasks, then joins
+  WorkerQueue(const WorkerQueue&) = delete;
+  WorkerQueue& operator=(const WorkerQueue&) = delete;
 
   void async(std::function<void()> task);
   // Waits until every task queued so far has run.
   void drain();
-  const std::string& label() const { return label_; }
 
  private:
   void loop();
-  std::string label_;
   std::mutex mutex_;
   std::condition_variable cv_;
   std::deque<std::function<void()>> tasks_;
   size_t done_ = 0;
   size_t queued_ = 0;
   bool stop_ = false;
-  std::thread worker_;
+  std::vector<std::thread> workers_;
+};
+
+class SerialQueue {
+ public:
+  explicit SerialQueue(std::string label) : label_(std::move(label)), worker_(1) {}
+
+  void async(std::function<void()> task) { worker_.async(std::move(task)); }
+  void drain() { worker_.drain(); }
+  const std::string& label() const { return label_; }
+
+ private:
+  std::string label_;
+  WorkerQueue worker_;
 };
 
 }  // namespace platform

@@ -19,5 +19,5 @@ std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace platform
 
-// iOS side of the code logs through NSLog. Formats use printf conversions (%s for the Parts' %@).
+// iOS side of the code logs through NSLog. Formats use printf conversions (%s where Objective-C had %@).
 void NSLog(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -115,10 +115,11 @@ TEST_F(HostTest, ResignActiveHoldsRelayedEventsUntilBecomeActive) {
   auto r = runGameshell(args({"--trace", "--events", (bundle / "events.txt").string()}));
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string& o = r.out;
-  int resume = lineOf(o, "trace: resume\n");
   // The launch itself ends with a resume; take the last one.
   size_t lastResume = o.rfind("trace: resume\n");
-  resume = static_cast<int>(std::count(o.begin(), o.begin() + static_cast<long>(lastResume), '\n'));
+  ASSERT_NE(lastResume, std::string::npos) << o;
+  int resume =
+      static_cast<int>(std::count(o.begin(), o.begin() + static_cast<long>(lastResume), '\n'));
   int giveUp = lineOf(o, "listener pay_give_up");
   int success = lineOf(o, "listener pay_success");
   int login = lineOf(o, "listener login_data_refesh");
