@@ -19,5 +19,6 @@ std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace platform
 
-// iOS side of the code logs through NSLog. Formats use printf conversions (%s where Objective-C had %@).
+// iOS side of the code logs through NSLog. Formats use printf conversions (%s where Objective-C had
+// %@).
 void NSLog(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -147,6 +147,18 @@ class Dumper {
     w_.EndObject();
   }
 
+  // What plain and skinned meshes share after their vertex data.
+  template <typename Mesh>
+  void meshSurface(const Mesh* m) {
+    list("regionUVs", m->regionUVs);
+    list("uvs", m->uvs);
+    list("triangles", m->triangles);
+    color(&m->r);
+    list("edges", m->edges);
+    num("width", m->width);
+    num("height", m->height);
+    placement(m);
+  }
   void placement(const skRegionPlacement* p) {
     key("region");
     w_.StartObject();
@@ -196,14 +208,7 @@ class Dumper {
         list("vertices", m->vertices);
         integer("hullLength", m->hullLength);
         integer("uvCount", m->uvCount);
-        list("regionUVs", m->regionUVs);
-        list("uvs", m->uvs);
-        list("triangles", m->triangles);
-        color(&m->r);
-        list("edges", m->edges);
-        num("width", m->width);
-        num("height", m->height);
-        placement(m);
+        meshSurface(m);
         break;
       }
       case SK_ATTACHMENT_SKINNED_MESH: {
@@ -213,14 +218,7 @@ class Dumper {
         list("bones", m->bones);
         list("weights", m->weights);
         integer("hullLength", m->hullLength);
-        list("regionUVs", m->regionUVs);
-        list("uvs", m->uvs);
-        list("triangles", m->triangles);
-        color(&m->r);
-        list("edges", m->edges);
-        num("width", m->width);
-        num("height", m->height);
-        placement(m);
+        meshSurface(m);
         break;
       }
     }
