@@ -5,15 +5,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
-#include <fstream>
 #include <iostream>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "EventFeed.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/LuaEngine.h"
@@ -109,107 +107,6 @@ void tracePrint(const std::string& line) {
   fwrite(out.data(), 1, out.size(), stdout);
   fflush(stdout);
 }
-
-// Plays the events file one line at a time on the main thread; "wait" pauses the feed on the
-// run loop's clock, so it works with virtual time too.
-class EventFeed {
- public:
-  EventFeed(AppController& controller, int& exitCode)
-      : controller_(controller), exitCode_(exitCode) {}
-
-  bool open(const std::string& source) {
-    if (source == "-") {
-      // Detached: a read blocked on standard input must not hold up the exit.
-      std::thread([this] {
-        std::string line;
-        while (std::getline(std::cin, line)) push(line);
-      }).detach();
-      return true;
-    }
-    std::ifstream f(source);
-    if (!f) return false;
-    std::string line;
-    while (std::getline(f, line)) lines_.push_back(line);
-    platform::RunLoop::main().post([this] { pump(); });
-    return true;
-  }
-
- private:
-  void push(const std::string& line) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      pending_.push_back(line);
-    }
-    platform::RunLoop::main().post([this] {
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        while (!pending_.empty()) {
-          lines_.push_back(pending_.front());
-          pending_.pop_front();
-        }
-      }
-      pump();
-    });
-  }
-
-  void pump() {
-    while (!waiting_ && !lines_.empty()) {
-      std::string line = lines_.front();
-      lines_.pop_front();
-      handle(line);
-    }
-  }
-
-  void handle(std::string line) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    size_t start = line.find_first_not_of(" \t");
-    if (start == std::string::npos || line[start] == '#') return;
-    line = line.substr(start);
-    size_t sp = line.find(' ');
-    std::string cmd = line.substr(0, sp);
-    std::string arg = sp == std::string::npos ? "" : line.substr(sp + 1);
-    if (cmd == "background") {
-      controller_.applicationDidEnterBackground();
-    } else if (cmd == "foreground") {
-      controller_.applicationWillEnterForeground();
-    } else if (cmd == "resign-active") {
-      controller_.applicationWillResignActive();
-    } else if (cmd == "become-active") {
-      controller_.applicationDidBecomeActive();
-    } else if (cmd == "memory-warning") {
-      controller_.applicationDidReceiveMemoryWarning();
-    } else if (cmd == "relay") {
-      // A platform kit reporting from its own thread.
-      std::thread([arg] { SDKUtilIOSImp::sharedInstance().sendMessage(arg); }).join();
-    } else if (cmd == "wait") {
-      double s = 0;
-      if (!parseNumber(arg, s) || s < 0) {
-        fprintf(stderr, "gameshell: bad wait: %s\n", arg.c_str());
-        return;
-      }
-      waiting_ = true;
-      platform::RunLoop::main().addTimer(s, 0, [this] {
-        waiting_ = false;
-        pump();
-      });
-    } else if (cmd == "quit") {
-      controller_.applicationWillTerminate();
-      exitCode_ = 0;
-      platform::RunLoop::main().stop();
-    } else if (cmd == "open-url" || cmd == "notification" || cmd == "page-navigate") {
-      fprintf(stderr, "gameshell: %s is not handled by this build\n", cmd.c_str());
-    } else {
-      fprintf(stderr, "gameshell: unknown event: %s\n", cmd.c_str());
-    }
-  }
-
-  AppController& controller_;
-  int& exitCode_;
-  std::deque<std::string> lines_;
-  std::deque<std::string> pending_;
-  std::mutex mutex_;
-  bool waiting_ = false;
-};
 
 }  // namespace
 
@@ -307,8 +204,9 @@ int main(int argc, char** argv) {
     }
   }).detach();
   EventFeed feed(controller, exitCode);
-  if (!opt.events.empty() && !feed.open(opt.events)) {
-    fprintf(stderr, "gameshell: cannot read events file %s\n", opt.events.c_str());
+  std::string eventsError;
+  if (!opt.events.empty() && !feed.open(opt.events, &eventsError)) {
+    fprintf(stderr, "gameshell: cannot read events file %s\n", eventsError.c_str());
     return 2;
   }
 
@@ -319,6 +217,7 @@ int main(int argc, char** argv) {
   if (opt.seconds) until = loop.now() + *opt.seconds;
   if (!loop.stopped()) loop.run(until);
 
+  feed.close();
   // Close the script state before static destructors run, so no listener outlives it.
   cocos2d::Director::getInstance()->setFrameObserver(nullptr);
   cocos2d::LuaEngine::destroyInstance();

@@ -129,6 +129,19 @@ TEST_F(HostTest, ResignActiveHoldsRelayedEventsUntilBecomeActive) {
   EXPECT_LT(success, login);
 }
 
+TEST_F(HostTest, RelayMessageIsTheRestOfTheLineVerbatim) {
+  writeMain(kListeners);
+  // A trailing blank makes another message, which raises nothing; a final CR is not part of it.
+  writeFile(bundle / "events.txt",
+            "relay OnSuccess \nrelay OnGiveUp\r\nwait 0.2\n  background  \nwait 0.1\nquit\n");
+  auto r = runGameshell(args({"--events", (bundle / "events.txt").string()}));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out.find("listener pay_success"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("listener pay_give_up"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("listener event_come_to_background"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "");
+}
+
 TEST_F(HostTest, BadCommandLinesAreRejected) {
   for (std::vector<std::string> a : {std::vector<std::string>{"--bogus"},
                                      {"--frames"},

@@ -1,0 +1,272 @@
+// Lines from standard input come through a small bounded queue read by one thread, so a fast
+// writer waits for the feed instead of growing memory; the feed plays a few lines per run-loop
+// turn, so limits and signals are served between them.
+#include "EventFeed.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "platform/InputFile.h"
+#include "platform/RunLoop.h"
+#include "shell/AppController.h"
+#include "shell/SDKUtilIOSImp.h"
+
+namespace {
+
+constexpr size_t kQueuedLines = 256;
+constexpr size_t kLinesPerTurn = 32;
+constexpr size_t kLongestLine = 1 << 20;
+
+bool parseSeconds(const std::string& s, double& out) {
+  char* end = nullptr;
+  out = std::strtod(s.c_str(), &end);
+  return !s.empty() && end && *end == '\0' && out >= 0 && out <= 1e9;
+}
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.pop_back();
+  return s;
+}
+
+void onBackground(EventFeed& feed, const std::string&) {
+  feed.controller().applicationDidEnterBackground();
+}
+void onForeground(EventFeed& feed, const std::string&) {
+  feed.controller().applicationWillEnterForeground();
+}
+void onResignActive(EventFeed& feed, const std::string&) {
+  feed.controller().applicationWillResignActive();
+}
+void onBecomeActive(EventFeed& feed, const std::string&) {
+  feed.controller().applicationDidBecomeActive();
+}
+void onMemoryWarning(EventFeed& feed, const std::string&) {
+  feed.controller().applicationDidReceiveMemoryWarning();
+}
+
+// A platform kit reporting from its own thread; the message is exactly what follows "relay ".
+void onRelay(EventFeed&, const std::string& message) {
+  std::thread([&message] { SDKUtilIOSImp::sharedInstance().sendMessage(message); }).join();
+}
+
+// Pauses the feed on the run loop's clock, so it works with virtual time too.
+void onWait(EventFeed& feed, const std::string& arg) {
+  double s = 0;
+  if (!parseSeconds(arg, s)) {
+    fprintf(stderr, "gameshell: bad wait: %s\n", arg.c_str());
+    return;
+  }
+  platform::RunLoop::main().addTimer(s, 0, feed.hold());
+}
+
+void onQuit(EventFeed& feed, const std::string&) {
+  feed.controller().applicationWillTerminate();
+  feed.setExitCode(0);
+  platform::RunLoop::main().stop();
+}
+
+}  // namespace
+
+const std::map<std::string, EventFeed::Event>& EventFeed::events() {
+  static const std::map<std::string, Event> table = {
+      {"background", {onBackground}},
+      {"foreground", {onForeground}},
+      {"resign-active", {onResignActive}},
+      {"become-active", {onBecomeActive}},
+      {"memory-warning", {onMemoryWarning}},
+      {"relay", {onRelay, true}},
+      {"wait", {onWait}},
+      {"quit", {onQuit}},
+  };
+  return table;
+}
+
+// Standard input, read by one thread into a bounded queue. The thread is joined by close().
+struct EventFeed::Input {
+  std::mutex mutex;
+  std::condition_variable space;
+  std::deque<std::string> lines;
+  bool closed = false;
+  bool wakePosted = false;
+  int stopPipe[2] = {-1, -1};
+  std::thread reader;
+
+  // Called by the reader; blocks while the queue is full. False once closed.
+  bool push(std::string line, const std::weak_ptr<bool>& feedAlive, EventFeed* feed) {
+    std::unique_lock<std::mutex> lock(mutex);
+    space.wait(lock, [&] { return closed || lines.size() < kQueuedLines; });
+    if (closed) return false;
+    lines.push_back(std::move(line));
+    if (!wakePosted) {
+      wakePosted = true;
+      // Posted under the lock: close() takes it, so no post happens after close() returns.
+      platform::RunLoop::main().post([feedAlive, feed] {
+        if (auto alive = feedAlive.lock(); alive && *alive) feed->schedulePump();
+      });
+    }
+    return true;
+  }
+
+  void read(const std::weak_ptr<bool>& feedAlive, EventFeed* feed) {
+    std::string partial;
+    bool overlong = false;
+    char buf[4096];
+    for (;;) {
+      pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
+      if (poll(fds, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        return;
+      }
+      if (fds[1].revents) return;
+      ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      for (ssize_t i = 0; i < n; ++i) {
+        if (buf[i] != '\n') {
+          if (partial.size() < kLongestLine) {
+            partial += buf[i];
+          } else {
+            overlong = true;
+          }
+          continue;
+        }
+        if (overlong) {
+          fprintf(stderr, "gameshell: events line longer than %zu bytes skipped\n", kLongestLine);
+        } else if (!push(std::move(partial), feedAlive, feed)) {
+          return;
+        }
+        partial.clear();
+        overlong = false;
+      }
+    }
+    if (!partial.empty() && !overlong) push(std::move(partial), feedAlive, feed);
+  }
+
+  void close() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      closed = true;
+    }
+    space.notify_all();
+    if (stopPipe[1] >= 0) {
+      char c = 0;
+      ssize_t ignored = write(stopPipe[1], &c, 1);
+      (void)ignored;
+    }
+    if (reader.joinable()) reader.join();
+    for (int& fd : stopPipe) {
+      if (fd >= 0) ::close(fd);
+      fd = -1;
+    }
+  }
+};
+
+EventFeed::EventFeed(AppController& controller, int& exitCode)
+    : controller_(controller), exitCode_(exitCode) {}
+
+EventFeed::~EventFeed() {
+  close();
+}
+
+bool EventFeed::open(const std::string& source, std::string* error) {
+  if (source == "-") {
+    input_ = std::make_shared<Input>();
+    if (pipe(input_->stopPipe) != 0) {
+      if (error) *error = "cannot read standard input";
+      input_.reset();
+      return false;
+    }
+    std::weak_ptr<bool> alive = alive_;
+    input_->reader = std::thread([input = input_.get(), alive, this] { input->read(alive, this); });
+    return true;
+  }
+  std::string text;
+  if (platform::readInputFile(source, text, error) != platform::InputFileStatus::ok) return false;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t nl = text.find('\n', start);
+    if (nl == std::string::npos) nl = text.size();
+    lines_.push_back(text.substr(start, nl - start));
+    start = nl + 1;
+  }
+  schedulePump();
+  return true;
+}
+
+void EventFeed::close() {
+  *alive_ = false;
+  if (input_) input_->close();
+}
+
+std::function<void()> EventFeed::hold() {
+  held_ = true;
+  std::weak_ptr<bool> alive = alive_;
+  return [alive, this] {
+    if (auto a = alive.lock(); !a || !*a) return;
+    held_ = false;
+    schedulePump();
+  };
+}
+
+void EventFeed::schedulePump() {
+  if (pumpPosted_ || !*alive_) return;
+  pumpPosted_ = true;
+  std::weak_ptr<bool> alive = alive_;
+  platform::RunLoop::main().post([alive, this] {
+    if (auto a = alive.lock(); !a || !*a) return;
+    pumpPosted_ = false;
+    pump();
+  });
+}
+
+void EventFeed::pump() {
+  for (size_t played = 0; !held_ && *alive_; ++played) {
+    if (lines_.empty() && input_) {
+      std::lock_guard<std::mutex> lock(input_->mutex);
+      input_->wakePosted = false;
+      while (!input_->lines.empty() && lines_.size() < kLinesPerTurn) {
+        lines_.push_back(std::move(input_->lines.front()));
+        input_->lines.pop_front();
+      }
+      input_->space.notify_all();
+    }
+    if (lines_.empty()) return;
+    if (played == kLinesPerTurn) {
+      // Let timers, limits and signals in before the next lines.
+      schedulePump();
+      return;
+    }
+    std::string line = std::move(lines_.front());
+    lines_.pop_front();
+    handle(std::move(line));
+  }
+}
+
+void EventFeed::handle(std::string line) {
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  size_t start = line.find_first_not_of(" \t");
+  if (start == std::string::npos || line[start] == '#') return;
+  size_t sp = line.find(' ', start);
+  std::string name = trimmed(line.substr(start, sp == std::string::npos ? sp : sp - start));
+  std::string argument = sp == std::string::npos ? "" : line.substr(sp + 1);
+  auto it = events().find(name);
+  if (it == events().end()) {
+    if (name == "open-url" || name == "notification" || name == "page-navigate") {
+      fprintf(stderr, "gameshell: %s is not handled by this build\n", name.c_str());
+    } else {
+      fprintf(stderr, "gameshell: unknown event: %s\n", name.c_str());
+    }
+    return;
+  }
+  if (!it->second.verbatim) {
+    argument = trimmed(argument);
+    argument.erase(0, argument.find_first_not_of(" \t"));
+  }
+  it->second.run(*this, argument);
+}
