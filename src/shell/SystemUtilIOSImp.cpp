@@ -2,16 +2,13 @@
 // released on a later main-queue turn rather than inside the handler.
 #include "shell/SystemUtilIOSImp.h"
 
-#include <cstdio>
-#include <cstring>
-
 #include "engine/Director.h"
 #include "platform/Bundle.h"
+#include "platform/CommonCrypto.h"
 #include "platform/HTTPCookieStorage.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "platform/URLCache.h"
-#include "shell/md5/hl_md5.h"
 
 namespace {
 
@@ -35,19 +32,7 @@ SystemUtilIOSImp& SystemUtilIOSImp::sharedInstance() {
 }
 
 std::string SystemUtilIOSImp::md5HexDigest(const std::string& text) {
-  HL_MD5_CTX ctx;
-  MD5::MD5Init(&ctx);
-  MD5::MD5Update(&ctx, reinterpret_cast<const unsigned char*>(text.c_str()),
-                 static_cast<unsigned int>(std::strlen(text.c_str())));
-  unsigned char digest[16];
-  MD5::MD5Final(digest, &ctx);
-  std::string hex;
-  for (unsigned char b : digest) {
-    char two[3];
-    std::snprintf(two, sizeof two, "%02X", b);
-    hex += two;
-  }
-  return hex;
+  return platform::md5Hex(text.c_str(), platform::HexCase::Upper);
 }
 
 void SystemUtilIOSImp::doMovieFinishedNotification(const platform::Notification& notification) {
