@@ -2,7 +2,6 @@
 // is moved into the keychain once, and removed only when the keychain holds its records.
 #include "account/VMLoginDataManager.h"
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +11,7 @@
 #include "platform/Log.h"
 #include "platform/SearchPaths.h"
 #include "platform/Security.h"
+#include "platform/WallClock.h"
 
 namespace {
 
@@ -38,8 +38,7 @@ bool sameUid(const std::optional<std::string>& a, const std::optional<std::strin
 }
 
 int64_t nowSince1970() {
-  using namespace std::chrono;
-  return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+  return static_cast<int64_t>(platform::NSDate::date().timeIntervalSince1970());
 }
 
 Value itemQuery() {

@@ -1,8 +1,7 @@
 // The login data store: configuration, the saved-account list rules, and their storage in the
 // keychain of a real temporary home, including the move from the former archive file.
-#include <chrono>
-
 #include "account/SavedAccountsFixture.h"
+#include "platform/WallClock.h"
 
 namespace {
 
@@ -72,17 +71,16 @@ TEST_F(DataManagerTest, ReaddingAUidRefreshesNameTokenAndTime) {
   store({record("a", 5), record("b", 6)});
   VMLoginDataManager m;
   m.setMaxCount(3);
-  auto before = std::chrono::system_clock::now();
+  platform::WallClock::set(1772442303.9);
   m.addUserWithUid("a", "renamed", "fresh-token");
-  int64_t lower =
-      std::chrono::duration_cast<std::chrono::seconds>(before.time_since_epoch()).count();
+  platform::WallClock::reset();
 
   VMLoginDataManager reread;
   ASSERT_EQ(uids(reread.datasource()), (Uids{"b", "a"}));
   const auto& a = *reread.datasource().back();
   EXPECT_EQ(a.uname, "renamed");
   EXPECT_EQ(a.token, "fresh-token");
-  EXPECT_GE(a.time, lower);
+  EXPECT_EQ(a.time, 1772442303) << "whole seconds, fraction dropped";
   EXPECT_EQ(reread.datasource().front()->time, 6);
 }
 
