@@ -24,9 +24,15 @@ void EventDispatcher::removeAllEventListeners() {
   listeners_.clear();
 }
 
-void EventDispatcher::dispatchEvent(Event* event) {
+bool EventDispatcher::dispatchEvent(Event* event) {
   auto* custom = dynamic_cast<EventCustom*>(event);
-  if (!custom) return;
+  if (!custom) return true;
+  if (depth_ >= kMaxDispatchDepth) return false;
+  struct Nesting {
+    int& depth;
+    explicit Nesting(int& d) : depth(d) { ++depth; }
+    ~Nesting() { --depth; }
+  } nesting(depth_);
   if (observer_) observer_(custom->getEventName());
   std::vector<std::weak_ptr<EventListenerCustom>> snapshot;
   for (const auto& l : listeners_)
@@ -36,12 +42,13 @@ void EventDispatcher::dispatchEvent(Event* event) {
     if (!l || std::find(listeners_.begin(), listeners_.end(), l) == listeners_.end()) continue;
     l->invoke(custom);
   }
+  return true;
 }
 
-void EventDispatcher::dispatchCustomEvent(const std::string& eventName, void* userData) {
+bool EventDispatcher::dispatchCustomEvent(const std::string& eventName, void* userData) {
   EventCustom e(eventName);
   e.setUserData(userData);
-  dispatchEvent(&e);
+  return dispatchEvent(&e);
 }
 
 size_t EventDispatcher::listenerCount(const std::string& eventName) const {

@@ -45,10 +45,14 @@ class EventDispatcher {
   void removeEventListener(const std::shared_ptr<EventListenerCustom>& listener);
   void removeCustomEventListeners(const std::string& eventName);
   void removeAllEventListeners();
+  // Nested dispatches (a listener dispatching again) deeper than this are refused, so a listener
+  // that dispatches its own event ends in an error instead of exhausting the native stack.
+  static constexpr int kMaxDispatchDepth = 100;
   // Runs the listeners of a custom event in the order they were added. A listener added during
-  // the dispatch waits for the next one; one removed during it does not run.
-  void dispatchEvent(Event* event);
-  void dispatchCustomEvent(const std::string& eventName, void* userData = nullptr);
+  // the dispatch waits for the next one; one removed during it does not run. False when refused
+  // for nesting too deep (no listener runs).
+  bool dispatchEvent(Event* event);
+  bool dispatchCustomEvent(const std::string& eventName, void* userData = nullptr);
   size_t listenerCount(const std::string& eventName) const;
   // Called for every dispatched custom event, before its listeners (the host traces with it).
   void setDispatchObserver(std::function<void(const std::string&)> observer);
@@ -56,6 +60,7 @@ class EventDispatcher {
  private:
   std::vector<std::shared_ptr<EventListenerCustom>> listeners_;
   std::function<void(const std::string&)> observer_;
+  int depth_ = 0;
 };
 
 }  // namespace cocos2d

@@ -123,8 +123,9 @@ int dispatcher_removeEventListener(lua_State* L) {
 }
 
 int dispatcher_dispatchCustomEvent(lua_State* L) {
-  std::string name = luaL_checkstring(L, 2);
-  Director::getInstance()->getEventDispatcher()->dispatchCustomEvent(name);
+  const char* name = luaL_checkstring(L, 2);
+  if (!Director::getInstance()->getEventDispatcher()->dispatchCustomEvent(name))
+    return luaL_error(L, "dispatchCustomEvent: events nested too deeply (%s)", name);
   return 0;
 }
 

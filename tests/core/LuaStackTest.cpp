@@ -1,6 +1,9 @@
 // The script loader: search paths, ".lua" before ".luac", encrypted chunks, and the engine's
 // event and scheduler bindings.
 #include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <functional>
 
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
@@ -10,6 +13,22 @@
 #include "support/TestSupport.h"
 
 using testsupport::writeFile;
+
+namespace {
+void runOnStack(size_t bytes, std::function<void()> fn) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, bytes);
+  pthread_t t;
+  auto body = [](void* p) -> void* {
+    (*static_cast<std::function<void()>*>(p))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&t, &attr, body, &fn), 0);
+  pthread_join(t, nullptr);
+  pthread_attr_destroy(&attr);
+}
+}  // namespace
 
 class LuaStackTest : public ::testing::Test {
  protected:
@@ -101,6 +120,31 @@ TEST_F(LuaStackTest, CustomEventListenersFromScripts) {
   dispatcher->dispatchCustomEvent("ping");
   EXPECT_EQ(global("seen"), "ping;");
   EXPECT_EQ(dispatcher->listenerCount("ping"), 0u);
+}
+
+TEST_F(LuaStackTest, ListenerDispatchingItsOwnEventEndsInAScriptError) {
+  // Each level costs native stack: run on a 2 MB stack, as a secondary thread would have.
+  int status = -1;
+  runOnStack(2 << 20, [&] {
+    status = stack->executeString(R"(
+      depth = 0
+      local d = cc.Director:getInstance():getEventDispatcher()
+      d:addCustomEventListener('again', function()
+        depth = depth + 1
+        d:dispatchCustomEvent('again')
+      end)
+      d:dispatchCustomEvent('again')
+      after = 'still running'
+    )");
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(global("depth"), std::to_string(cocos2d::EventDispatcher::kMaxDispatchDepth));
+  EXPECT_EQ(global("after"), "still running");
+  ASSERT_FALSE(logs.empty());
+  EXPECT_NE(logs.back().find("nested too deeply"), std::string::npos) << logs.back();
+  // The limit is on nesting, not on the number of dispatches.
+  for (int i = 0; i < 2 * cocos2d::EventDispatcher::kMaxDispatchDepth; ++i)
+    EXPECT_TRUE(cocos2d::Director::getInstance()->getEventDispatcher()->dispatchCustomEvent("x"));
 }
 
 TEST_F(LuaStackTest, ScheduledScriptFunctions) {
