@@ -520,7 +520,6 @@ class Reader {
 
   void readDrawOrderTimeline() {
     const int32_t frames = count(5);
-    if (frames == 0) return;
     const int slots = static_cast<int>(data_->slots.size());
     spend(frames, slots);
     TimelinePtr t(skDrawOrderTimeline_create(frames, slots));
@@ -547,7 +546,6 @@ class Reader {
 
   void readEventTimeline() {
     const int32_t frames = count(10);
-    if (frames == 0) return;
     TimelinePtr t(skEventTimeline_create(frames));
     for (int32_t f = 0; f < frames; ++f) {
       const float time = s_.readFloat();

@@ -44,7 +44,7 @@ const char* kHandFile =
     "01  03 676F"                              // animation "go"
     "00  01 00 01  01 02"                      // bone 0: one rotate timeline of two frames
     "00000000 00000000 01  3FC00000 42340000"  // t 0 angle 0 stepped; t 1.5 angle 45
-    "00 00 00 00";                             // no IK, deform, draw-order or event timelines
+    "00 00 00 00";                             // no IK or deform, no draw-order or event frames
 
 TEST(SkeletonBinaryTest, ReadsAHandAssembledFile) {
   DataPtr d = readBinary(hex(kHandFile));
@@ -86,11 +86,16 @@ TEST(SkeletonBinaryTest, ReadsAHandAssembledFile) {
   const skAnimation* a = d->animations[0];
   EXPECT_EQ(a->name, "go");
   EXPECT_EQ(a->duration, 1.5f);
-  ASSERT_EQ(a->timelines.size(), 1u);
+  // The draw-order and event timelines are always there, without frames when their counts are 0.
+  ASSERT_EQ(a->timelines.size(), 3u);
   auto* rot = static_cast<skRotateTimeline*>(a->timelines[0]);
   EXPECT_EQ(rot->type, SK_TIMELINE_ROTATE);
   EXPECT_EQ(skCurveTimeline_getCurveType(rot, 0), SK_CURVE_STEPPED);
   EXPECT_EQ(rot->frames, (std::vector<float>{0, 0, 1.5f, 45}));
+  EXPECT_EQ(a->timelines[1]->type, SK_TIMELINE_DRAWORDER);
+  EXPECT_EQ(a->timelines[2]->type, SK_TIMELINE_EVENT);
+  EXPECT_EQ(skTimeline_getFrameCount(a->timelines[1]), 0);
+  EXPECT_EQ(skTimeline_getFrameCount(a->timelines[2]), 0);
 
   // The scale reaches positions and lengths only.
   DataPtr scaled = readBinary(hex(kHandFile), 2);
@@ -266,7 +271,19 @@ TEST(SkeletonBinaryTest, DurationIsTheLatestLastFrame) {
   DataPtr d = readBinary(skelw::writeBinary(s));
   ASSERT_TRUE(d);
   EXPECT_EQ(d->animations[0]->duration, 1.5f);
-  EXPECT_EQ(d->animations[0]->timelines.size(), 3u);
+  EXPECT_EQ(d->animations[0]->timelines.size(), 4u);  // with the draw order, without frames
+}
+
+TEST(SkeletonBinaryTest, SkinnedBoneCountsAndIndexesTruncateTowardZero) {
+  skelw::Skeleton s = skelw::makeSample(3, 2, 0, false);
+  // 1.9 influences is one; -0.5 is none, and a bone index of -0.99 is bone 0.
+  s.defaultSkin.slots[1].attachments[0].vertices = {-0.5f, 1.9f, -0.99f, 3, 4, 0.5f};
+  DataPtr d = readBinary(skelw::writeBinary(s), 2);
+  ASSERT_TRUE(d);
+  auto* m = static_cast<skSkinnedMeshAttachment*>(skSkin_getAttachment(d->defaultSkin, 1, "att1"));
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->bones, (std::vector<int>{0, 1, 0}));
+  EXPECT_EQ(m->weights, (std::vector<float>{6, 8, 0.5f}));
 }
 
 TEST(SkeletonBinaryTest, CurvesAndEvents) {
@@ -322,6 +339,12 @@ TEST(SkeletonBinaryTest, FailuresLogOneLineAndGiveNull) {
        "Invalid skinned mesh vertices: mesh1"},
       {"skinned mesh bone count",
        [](skelw::Skeleton& s) { s.defaultSkin.slots[1].attachments[0].vertices[0] = 1e9f; },
+       "Invalid skinned mesh vertices: mesh1"},
+      {"skinned mesh bone count -1",
+       [](skelw::Skeleton& s) { s.defaultSkin.slots[1].attachments[0].vertices[0] = -1; },
+       "Invalid skinned mesh vertices: mesh1"},
+      {"skinned mesh bone index -1",
+       [](skelw::Skeleton& s) { s.defaultSkin.slots[1].attachments[0].vertices[1] = -1; },
        "Invalid skinned mesh vertices: mesh1"},
       {"skinned mesh hull too large",
        [](skelw::Skeleton& s) { s.defaultSkin.slots[1].attachments[0].hull = 1234663295; },

@@ -108,13 +108,14 @@ bool skSkinnedMeshAttachment_setVertices(skSkinnedMeshAttachment* self, const fl
     // Range-check before truncating: converting an out-of-range float to int is undefined.
     const float nf = values[i++];
     const int left = count - i;
-    if (!(nf >= 0 && nf < static_cast<float>(left / 4 + 1))) return false;
+    // Counts and indexes truncate toward zero, so anything above -1 counts as 0.
+    if (!(nf > -1 && nf < static_cast<float>(left / 4 + 1))) return false;
     const int n = static_cast<int>(nf);
     if (4 * n > left) return false;
     bones.push_back(n);
     for (int k = 0; k < n; ++k, i += 4) {
       const float bf = values[i];
-      if (!(bf >= 0 && bf < static_cast<float>(boneCount))) return false;
+      if (!(bf > -1 && bf < static_cast<float>(boneCount))) return false;
       bones.push_back(static_cast<int>(bf));
       weights.push_back(values[i + 1] * scale);
       weights.push_back(values[i + 2] * scale);
