@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include <lua.hpp>
@@ -26,6 +27,23 @@ struct saved_bundle {
   size_t size;
 };
 saved_bundle G_schema[kSlots];
+// Decodes reading straight from a slot's copy; saving over it meanwhile would free those bytes.
+int G_schema_readers[kSlots];
+
+class slot_in_use {
+ public:
+  explicit slot_in_use(int slot) : slot_(slot) {
+    if (slot_ >= 0) ++G_schema_readers[slot_];
+  }
+  ~slot_in_use() {
+    if (slot_ >= 0) --G_schema_readers[slot_];
+  }
+  slot_in_use(const slot_in_use&) = delete;
+  slot_in_use& operator=(const slot_in_use&) = delete;
+
+ private:
+  int slot_;
+};
 
 // Bundle objects reach scripts as bare pointers; remembering the live ones turns a double delete
 // or a pointer from elsewhere into an argument error instead of a crash.
@@ -34,15 +52,36 @@ std::vector<schema*>& live_bundles() {
   return live;
 }
 
-bool is_live_type(const void* p) {
+// Bundles with an "encode" or "decode" running: a metamethod called from inside may not delete
+// them under the codec's feet.
+std::unordered_map<schema*, int>& busy_bundles() {
+  static std::unordered_map<schema*, int> busy;
+  return busy;
+}
+
+// Held for the length of a call; released on a script error too, which unwinds through it.
+class bundle_in_use {
+ public:
+  explicit bundle_in_use(schema* s) : s_(s) { ++busy_bundles()[s]; }
+  ~bundle_in_use() {
+    auto it = busy_bundles().find(s_);
+    if (--it->second == 0) busy_bundles().erase(it);
+  }
+  bundle_in_use(const bundle_in_use&) = delete;
+  bundle_in_use& operator=(const bundle_in_use&) = delete;
+
+ private:
+  schema* s_;
+};
+
+schema* owner_of_type(const void* p) {
   auto addr = reinterpret_cast<uintptr_t>(p);
-  for (const schema* s : live_bundles()) {
+  for (schema* s : live_bundles()) {
     auto first = reinterpret_cast<uintptr_t>(s->types);
     auto last = first + sizeof(struct schema_type) * size_t(s->type_count);
-    if (addr >= first && addr < last && (addr - first) % sizeof(struct schema_type) == 0)
-      return true;
+    if (addr >= first && addr < last && (addr - first) % sizeof(struct schema_type) == 0) return s;
   }
-  return false;
+  return nullptr;
 }
 
 schema* check_schema(lua_State* L, int i) {
@@ -55,33 +94,42 @@ schema* check_schema(lua_State* L, int i) {
   return static_cast<schema*>(p);
 }
 
-const struct schema_type* check_type(lua_State* L, int i) {
+const struct schema_type* check_type(lua_State* L, int i, schema** owner = nullptr) {
   void* p = lua_touserdata(L, i);
-  if (!p || lua_type(L, i) != LUA_TLIGHTUSERDATA || !is_live_type(p)) {
-    luaL_argerror(L, i, "Need a schema_type object");
-  }
+  schema* s = p && lua_type(L, i) == LUA_TLIGHTUSERDATA ? owner_of_type(p) : nullptr;
+  if (!s) luaL_argerror(L, i, "Need a schema_type object");
+  if (owner) *owner = s;
   return static_cast<const struct schema_type*>(p);
 }
 
-// A userdata pointer and the size argument after it. Sizes are held to what is known to be
-// there: a full userdata's block, a saved slot's copy; a null pointer holds no bytes.
-const void* check_pointer_size(lua_State* L, int i, int* size) {
+// A userdata pointer and the size argument after it. A full userdata holds its own block; a
+// light one is only taken when it is the current copy of a saved slot (what "loadproto" gives),
+// since any other bare pointer says nothing of what lies behind it.
+const void* check_pointer_size(lua_State* L, int i, int* size, int* from_slot) {
   void* p = lua_touserdata(L, i);
-  lua_Integer n = luaL_checkinteger(L, i + 1);
-  lua_Integer limit = INT_MAX;
-  if (lua_type(L, i) == LUA_TUSERDATA) limit = lua_Integer(lua_objlen(L, i));
-  for (const saved_bundle& b : G_schema) {
-    if (p && p == b.bytes) limit = lua_Integer(b.size);
+  lua_Integer limit = 0;
+  if (lua_type(L, i) == LUA_TUSERDATA) {
+    limit = std::min<lua_Integer>(lua_Integer(lua_objlen(L, i)), INT_MAX);
+  } else {
+    int slot = -1;
+    for (int k = 0; k < kSlots; ++k) {
+      if (p && p == G_schema[k].bytes) slot = k;
+    }
+    if (slot < 0) luaL_argerror(L, i, "Need a string or userdata");
+    limit = std::min<lua_Integer>(lua_Integer(G_schema[slot].size), INT_MAX);
+    if (from_slot) *from_slot = slot;
   }
-  if (!p) limit = 0;
+  lua_Integer n = luaL_checkinteger(L, i + 1);
   if (n < 0 || n > limit) luaL_argerror(L, i + 1, "size out of range");
   *size = int(n);
   return p;
 }
 
-const void* getbuffer(lua_State* L, int i, int* size) {
+// `from_slot`, when given, receives the saved slot the bytes belong to (left alone otherwise).
+const void* getbuffer(lua_State* L, int i, int* size, int* from_slot = nullptr) {
   int t = lua_type(L, i);
-  if (t == LUA_TUSERDATA || t == LUA_TLIGHTUSERDATA) return check_pointer_size(L, i, size);
+  if (t == LUA_TUSERDATA || t == LUA_TLIGHTUSERDATA)
+    return check_pointer_size(L, i, size, from_slot);
   if (t != LUA_TSTRING) luaL_argerror(L, i, "Need a string or userdata");
   size_t len;
   const char* s = lua_tolstring(L, i, &len);
@@ -254,9 +302,11 @@ int encode_callback(schema_field_args* args) {
 
 int lencode(lua_State* L) {
   closure_buffer buf = current_buffer(L);
-  const struct schema_type* st = check_type(L, 1);
+  schema* owner;
+  const struct schema_type* st = check_type(L, 1, &owner);
   luaL_checktype(L, 2, LUA_TTABLE);
   luaL_checkstack(L, 136, nullptr);
+  bundle_in_use in_use(owner);
   for (;;) {
     lua_settop(L, 2);
     int r = encode_table(L, st, 2, 0, buf.data, int(buf.size));
@@ -375,11 +425,15 @@ int decode_callback(schema_field_args* args) {
 }
 
 int ldecode(lua_State* L) {
-  const struct schema_type* st = check_type(L, 1);
+  schema* owner;
+  const struct schema_type* st = check_type(L, 1, &owner);
   int size;
-  const void* data = getbuffer(L, 2, &size);
+  int slot = -1;
+  const void* data = getbuffer(L, 2, &size, &slot);
   if (!lua_istable(L, -1)) lua_createtable(L, 0, st->field_count);
   luaL_checkstack(L, 200, nullptr);
+  bundle_in_use in_use(owner);
+  slot_in_use reading(slot);
   int result = lua_gettop(L);
   int r = decode_table(L, st, result, 0, -1, 0, data, size);
   if (r < 0) return luaL_error(L, "decode error");
@@ -429,7 +483,7 @@ int lnewproto(lua_State* L) {
   const void* bytes;
   int t = lua_type(L, 1);
   if (t == LUA_TUSERDATA || t == LUA_TLIGHTUSERDATA) {
-    bytes = check_pointer_size(L, 1, &size);
+    bytes = check_pointer_size(L, 1, &size, nullptr);
   } else {
     size_t len;
     bytes = luaL_checklstring(L, 1, &len);
@@ -446,6 +500,7 @@ int lnewproto(lua_State* L) {
 
 int ldeleteproto(lua_State* L) {
   schema* s = check_schema(L, 1);
+  if (busy_bundles().count(s)) return luaL_error(L, "schema object in use");
   auto& live = live_bundles();
   live.erase(std::find(live.begin(), live.end(), s));
   schema_release(s);
@@ -510,6 +565,7 @@ int lsaveproto(lua_State* L) {
   size_t len;
   const char* bytes = luaL_checklstring(L, 1, &len);
   int slot = check_slot(L, 2);
+  if (G_schema_readers[slot] > 0) return luaL_error(L, "global slot %d in use", slot);
   void* copy = malloc(len > 0 ? len : 1);
   if (!copy) return luaL_error(L, "not enough memory");
   memcpy(copy, bytes, len);

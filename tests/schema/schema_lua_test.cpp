@@ -118,7 +118,8 @@ TEST_F(SchemaLua, ErrorTexts) {
       {"core.loadproto(3)", "nil schema at index 3"},
       {"core.loadproto(99)", "Invalid global slot index 99"},
       {"core.newproto()", "bad argument #1 to 'newproto' (string expected, got no value)"},
-      {"core.newproto(All, 'x')", "bad argument #2 to 'newproto' (number expected, got string)"},
+      {"core.newproto(newproxy(), 'x')",
+       "bad argument #2 to 'newproto' (number expected, got string)"},
       {"core.encode(All, {s = string.rep('x', 9000000)})", "object is too large (>16777216)"},
   };
   for (const auto& c : cases) EXPECT_EQ(run(c.code), c.error) << c.code;
@@ -278,6 +279,70 @@ TEST_F(SchemaLua, SavedSlotsAndPointerInput) {
     eq(core.newproto(p, 3), nil)
     eq(core.newproto("\1\0\0"), nil)
     eq(core.newproto(""), nil)
+  )lua"),
+            "");
+}
+
+TEST_F(SchemaLua, BarePointersOtherThanASavedSlotAreRefused) {
+  ASSERT_EQ(run("core.saveproto(BUNDLE, 5) P, N = core.loadproto(5)"), "");
+  struct Case {
+    const char* code;
+    const char* error;
+  } cases[] = {
+      {"core.unpack(S, 2147483647)", "bad argument #1 to 'unpack' (Need a string or userdata)"},
+      {"core.pack(All, 8)", "bad argument #1 to 'pack' (Need a string or userdata)"},
+      {"core.newproto(S, 100000)", "bad argument #1 to 'newproto' (Need a string or userdata)"},
+      {"core.decode(All, All, 100000)", "bad argument #2 to 'decode' (Need a string or userdata)"},
+      {"core.newproto(P, N + 1)", "bad argument #2 to 'newproto' (size out of range)"},
+      {"core.unpack(P, -1)", "bad argument #2 to 'unpack' (size out of range)"},
+      {"core.pack(newproxy(), 1)", "bad argument #2 to 'pack' (size out of range)"},
+      // The slot's pointer, the slot saved again: the old copy is gone.
+      {"core.saveproto(BUNDLE .. 'x', 5) core.newproto(P, N)",
+       "bad argument #1 to 'newproto' (Need a string or userdata)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(run(c.code), c.error) << c.code;
+  // The slot's current pointer, and strings, still serve.
+  EXPECT_EQ(run(R"lua(
+    local p, n = core.loadproto(5)
+    eq(core.pack(p, n), core.pack(BUNDLE .. "x"))
+    eq(core.pack(newproxy(), 0), "")
+    local s2 = core.newproto(core.loadproto(5))
+    eq(type(s2), "userdata")
+    core.deleteproto(s2)
+    -- saving over a slot that a decode is reading from waits for the decode
+    core.saveproto(core.encode(All, {i = 7, s = "x"}), 6)
+    local seen
+    local into = setmetatable({}, {__newindex = function(t, k, v)
+      seen = select(2, pcall(core.saveproto, "other", 6))
+      rawset(t, k, v)
+    end})
+    local mp, mn = core.loadproto(6)
+    eq(core.decode(All, mp, mn, into).i, 7)
+    eq(msg(seen), "global slot 6 in use")
+    core.saveproto("other", 6)
+  )lua"),
+            "");
+}
+
+TEST_F(SchemaLua, BundleInUseRefusesDeletion) {
+  EXPECT_EQ(run(R"lua(
+    local s = core.newproto(BUNDLE)
+    local T = core.querytype(s, "All")
+    local refusals = {}
+    local function tryDelete()
+      local ok, err = pcall(core.deleteproto, s)
+      refusals[#refusals + 1] = ok and "deleted" or msg(err)
+    end
+    local source = setmetatable({}, {__index = function(t, k) tryDelete() end})
+    eq(core.encode(T, source), hex"0000")
+    local into = setmetatable({}, {__newindex = function(t, k, v) tryDelete() rawset(t, k, v) end})
+    eq(core.decode(T, core.encode(T, {i = 3}), into).i, 3)
+    eq(refusals[1], "schema object in use")
+    eq(refusals[#refusals], "schema object in use")
+    -- nor when the script error leaves the call
+    local ok, err = pcall(core.encode, T, setmetatable({}, {__index = function() error("out", 0) end}))
+    eq(err, "out")
+    core.deleteproto(s)
   )lua"),
             "");
 }
