@@ -119,6 +119,22 @@ TEST_F(Extensions, CjsonDecodeLuaNil) {
     local nested = cjson.decode(string.rep("[", depth) .. "null" .. string.rep("]", depth))
     for _ = 1, depth - 1 do nested = nested[1] end
     eq("deepest array emptied", next(nested), nil)
+    -- As deep as the decoder goes with its depth limit raised (its own stack sets the bound).
+    cjson.decode_max_depth(100000)
+    for _, shape in ipairs({{"[", "]", 7900, 1}, {'[{"k":', "}]", 2650, 2}}) do
+      local open, close, repeats, perRepeat = shape[1], shape[2], shape[3], shape[4]
+      local text = string.rep(open, repeats) .. "null" .. string.rep(close, repeats)
+      cjson.decode_lua_nil(false)
+      eq(open .. " plain decode", pcall(cjson.decode, text), true)
+      cjson.decode_lua_nil(true)
+      local ok, inner = pcall(cjson.decode, text)
+      eq(open .. " decodes", ok, true)
+      if ok then
+        for _ = 1, repeats * perRepeat - 1 do inner = inner.k or inner[1] end
+        eq(open .. " deepest null left out", next(inner), nil)
+      end
+    end
+    cjson.decode_max_depth(1000)
     eq("number text", cjson.decode(42), 42)
     raises("nil text", "bad argument #1", cjson.decode, nil)
     raises("errors pass through", "Expected value", cjson.decode, "nul")

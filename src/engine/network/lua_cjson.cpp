@@ -23,28 +23,42 @@ bool isNullSentinel(lua_State* L, int idx) {
 }
 
 // Removes every null sentinel from a decoded table and the tables inside it. Written in Lua so
-// that the JIT compiles the traversal: through the C API each value costs several calls.
+// that the JIT compiles the traversal: through the C API each value costs several calls. The
+// tables still to visit wait on a list of their own rather than in nested calls, so any depth
+// the decoder accepts (its limit can be raised) is handled without growing the script stack.
 // Decoded arrays hold only the keys 1..n (a null is a value until stripped) and objects only
 // string keys, so a non-zero length means an array.
 const char kStripNulls[] = R"lua(
 local null, type, next = ...
-local strip
-local function visit(t, k, v)
-  if v == null then
-    t[k] = nil
-  elseif type(v) == "table" then
-    strip(v)
+return function(root)
+  local pending, top = {root}, 1
+  while top > 0 do
+    local t = pending[top]
+    pending[top] = nil
+    top = top - 1
+    local n = #t
+    if n > 0 then
+      for i = 1, n do
+        local v = t[i]
+        if v == null then
+          t[i] = nil
+        elseif type(v) == "table" then
+          top = top + 1
+          pending[top] = v
+        end
+      end
+    else
+      for k, v in next, t do
+        if v == null then
+          t[k] = nil
+        elseif type(v) == "table" then
+          top = top + 1
+          pending[top] = v
+        end
+      end
+    end
   end
 end
-function strip(t)
-  local n = #t
-  if n > 0 then
-    for i = 1, n do visit(t, i, t[i]) end
-  else
-    for k, v in next, t do visit(t, k, v) end
-  end
-end
-return strip
 )lua";
 
 void pushStripNulls(lua_State* L) {
