@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/DeviceProfile.h"
+#include "platform/Trace.h"
 
 namespace platform {
 
@@ -26,33 +27,6 @@ CGSize UIScreen::currentModeSize() const {
   CGRect b = bounds();
   double s = scale();
   return {p.number("screen.modeWidth", b.width * s), p.number("screen.modeHeight", b.height * s)};
-}
-
-void UIView::addSubview(const std::shared_ptr<UIView>& view) {
-  if (!view || view.get() == this) return;
-  view->removeFromSuperview();
-  subviews_.push_back(view);
-  view->superview_ = weak_from_this();
-}
-
-void UIView::removeFromSuperview() {
-  auto parent = superview_.lock();
-  if (!parent) return;
-  auto self = shared_from_this();
-  std::erase(parent->subviews_, self);
-  superview_.reset();
-}
-
-void UIView::setBounds(CGRect b) {
-  CGPoint c = center();
-  frame_.width = b.width;
-  frame_.height = b.height;
-  setCenter(c);
-}
-
-void UIView::setCenter(CGPoint c) {
-  frame_.x = c.x - frame_.width / 2;
-  frame_.y = c.y - frame_.height / 2;
 }
 
 void UIViewController::presentViewController(std::shared_ptr<UIViewController> vc) {
@@ -78,6 +52,26 @@ UIApplication& UIApplication::sharedApplication() {
   return app;
 }
 
+void UIApplication::setKeyWindow(const std::shared_ptr<UIWindow>& w) {
+  keyWindow_ = w;
+  addWindow(w);
+}
+
+void UIApplication::addWindow(const std::shared_ptr<UIWindow>& w) {
+  if (!w) return;
+  std::erase_if(windows_, [](const auto& weak) { return weak.expired(); });
+  for (const auto& weak : windows_)
+    if (weak.lock() == w) return;
+  windows_.push_back(w);
+}
+
+std::vector<std::shared_ptr<UIWindow>> UIApplication::windows() const {
+  std::vector<std::shared_ptr<UIWindow>> out;
+  for (const auto& weak : windows_)
+    if (auto w = weak.lock()) out.push_back(std::move(w));
+  return out;
+}
+
 bool UIApplication::canOpenURL(const std::string& url) const {
   size_t colon = url.find(':');
   if (colon == std::string::npos || colon == 0) return false;
@@ -98,6 +92,7 @@ bool UIApplication::canOpenURL(const std::string& url) const {
 bool UIApplication::openURL(const std::string& url) {
   bool ok = canOpenURL(url);
   opened_.push_back(url);
+  trace("open-url", traceURL(url));
   if (openObserver_) openObserver_(url, ok);
   return ok;
 }
@@ -106,7 +101,9 @@ void UIApplication::reset() {
   statusBarHidden_ = false;
   idleTimerDisabled_ = false;
   keyWindow_.reset();
+  windows_.clear();
   opened_.clear();
+  UIAlertView::reset();
   openObserver_ = nullptr;
 }
 
