@@ -24,3 +24,10 @@ gs_lua_clib(lua_socket liblua5.1-socket.a)
 gs_lua_clib(lua_mime liblua5.1-mime.a)
 find_path(LUA51_EXTRA_INCLUDE_DIR lua-cjson.h PATHS /usr/include/lua5.1 NO_DEFAULT_PATH REQUIRED)
 set(GS_LUA_SCRIPT_DIR /usr/share/lua/5.1 CACHE PATH "LuaSocket's script modules")
+
+# cpp-httplib (test servers and the simulator only). The packaged library is built with OpenSSL,
+# zlib and Brotli: every user compiles its header with the same definitions (and gets SSLServer).
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+find_package(OpenSSL REQUIRED)
+add_library(cpp-httplib INTERFACE IMPORTED GLOBAL)
+target_link_libraries(cpp-httplib INTERFACE PkgConfig::HTTPLIB OpenSSL::SSL OpenSSL::Crypto)

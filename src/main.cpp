@@ -17,6 +17,7 @@
 #include "engine/LuaEngine.h"
 #include "platform/Bundle.h"
 #include "platform/DeviceProfile.h"
+#include "platform/HTTPTransfer.h"
 #include "platform/Home.h"
 #include "platform/RunLoop.h"
 #include "platform/Settings.h"
@@ -117,6 +118,7 @@ int main(int argc, char** argv) {
   sigaddset(&sigs, SIGINT);
   sigaddset(&sigs, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &sigs, nullptr);
+  platform::httpGlobalInit();  // before any thread that might make a transfer
 
   Options opt;
   std::string err = parseOptions(argc, argv, opt);
@@ -197,6 +199,7 @@ int main(int argc, char** argv) {
   std::thread([sigs, &controller] {
     int sig = 0;
     if (sigwait(&sigs, &sig) == 0) {
+      platform::httpAbandonAll();  // a synchronous fetch on the main thread returns at once
       platform::RunLoop::main().post([&controller] {
         controller.applicationWillTerminate();
         platform::RunLoop::main().stop();
@@ -216,6 +219,7 @@ int main(int argc, char** argv) {
   std::optional<double> until;
   if (opt.seconds) until = loop.now() + *opt.seconds;
   if (!loop.stopped()) loop.run(until);
+  platform::httpAbandonAll();
 
   feed.close();
   // Close the script state before static destructors run, so no listener outlives it.

@@ -1,5 +1,5 @@
-// A headless UIWebView: loadRequest fetches the page over HTTP(S) with libcurl on a background
-// thread and reports to its delegate on the main run loop. Redirects come back through the
+// A headless UIWebView: loadRequest fetches the page through the HTTP engine (HTTPTransfer.h) and
+// reports to its delegate on the main run loop. Redirects come back through the
 // delegate's navigation decision like any other navigation (at most kMaxRedirects per load).
 // Cookies go through HTTPCookieStorage, responses are recorded in URLCache. Scripts evaluated in
 // the page are recorded and answered by a handler that a test or the host installs.
@@ -13,21 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/HTTPTransfer.h"
 #include "platform/UIKit.h"
+#include "platform/URLRequest.h"
 
 namespace platform {
-
-struct NSURLRequest {
-  std::string url;
-  double timeoutInterval = 60;  // seconds, for the whole transfer
-  static NSURLRequest requestWithURL(std::string url) { return NSURLRequest{std::move(url)}; }
-};
-
-struct NSError {
-  std::string domain;  // "NSURLErrorDomain" for transfer failures, "WebKitErrorDomain" for HTTP
-  int64_t code = 0;
-  std::string localizedDescription;
-};
 
 enum UIWebViewNavigationType {
   UIWebViewNavigationTypeLinkClicked = 0,
@@ -62,8 +52,7 @@ class UIScrollView : public UIView {
 
 class UIWebView : public UIView {
  public:
-  static constexpr int kMaxRedirects = 10;
-  static constexpr long kConnectTimeoutSeconds = 15;
+  static constexpr int kMaxRedirects = HTTPTransfer::kMaxRedirects;
 
   explicit UIWebView(CGRect frame = {});
   ~UIWebView() override;
@@ -105,6 +94,7 @@ class UIWebView : public UIView {
   std::weak_ptr<UIWebViewDelegate> delegate_;
   std::shared_ptr<UIScrollView> scrollView_;
   std::shared_ptr<uint64_t> generation_;  // shared with transfers so stale results are dropped
+  std::shared_ptr<HTTPTransfer> transfer_;
   std::optional<NSURLRequest> current_;
   std::string body_;
   long status_ = 0;

@@ -1,0 +1,119 @@
+// Header names compare without regard to case, as HTTP defines them.
+#include "platform/URLRequest.h"
+
+#include <strings.h>
+#include <algorithm>
+#include <cstdlib>
+
+namespace platform {
+
+namespace {
+
+bool sameField(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && strcasecmp(a.c_str(), b.c_str()) == 0;
+}
+
+std::optional<std::string> findField(const std::vector<std::pair<std::string, std::string>>& h,
+                                     const std::string& field) {
+  for (const auto& [name, value] : h) {
+    if (sameField(name, field)) return value;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void NSURLRequest::setValueForHTTPHeaderField(std::optional<std::string> value,
+                                              const std::string& field) {
+  std::erase_if(headers, [&](const auto& h) { return sameField(h.first, field); });
+  if (value) headers.emplace_back(field, std::move(*value));
+}
+
+std::optional<std::string> NSURLRequest::valueForHTTPHeaderField(const std::string& field) const {
+  return findField(headers, field);
+}
+
+std::optional<std::string> NSHTTPURLResponse::valueForHTTPHeaderField(
+    const std::string& field) const {
+  return findField(headers, field);
+}
+
+std::map<std::string, std::string> NSHTTPURLResponse::allHeaderFields() const {
+  std::map<std::string, std::string> out;
+  for (const auto& [name, value] : headers) {
+    auto it = std::find_if(out.begin(), out.end(),
+                           [&](const auto& e) { return sameField(e.first, name); });
+    if (it == out.end()) {
+      out.emplace(name, value);
+    } else {
+      it->second += ", " + value;
+    }
+  }
+  return out;
+}
+
+std::string NSHTTPURLResponse::MIMEType() const {
+  std::string type = valueForHTTPHeaderField("Content-Type").value_or("");
+  type = type.substr(0, type.find(';'));
+  size_t b = type.find_first_not_of(" \t");
+  size_t e = type.find_last_not_of(" \t");
+  type = b == std::string::npos ? "" : type.substr(b, e - b + 1);
+  std::transform(type.begin(), type.end(), type.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return type;
+}
+
+int64_t NSHTTPURLResponse::expectedContentLength() const {
+  auto v = valueForHTTPHeaderField("Content-Length");
+  if (!v || v->empty()) return -1;
+  char* end = nullptr;
+  long long n = std::strtoll(v->c_str(), &end, 10);
+  return end && *end == '\0' && n >= 0 ? n : -1;
+}
+
+NSError NSError::urlError(int64_t code) {
+  const char* text = "An unknown error occurred.";
+  switch (code) {
+    case NSURLErrorCancelled:
+      text = "cancelled";
+      break;
+    case NSURLErrorBadURL:
+      text = "bad URL";
+      break;
+    case NSURLErrorTimedOut:
+      text = "The request timed out.";
+      break;
+    case NSURLErrorUnsupportedURL:
+      text = "unsupported URL";
+      break;
+    case NSURLErrorCannotFindHost:
+      text = "A server with the specified hostname could not be found.";
+      break;
+    case NSURLErrorCannotConnectToHost:
+      text = "Could not connect to the server.";
+      break;
+    case NSURLErrorNetworkConnectionLost:
+      text = "The network connection was lost.";
+      break;
+    case NSURLErrorHTTPTooManyRedirects:
+      text = "too many HTTP redirects";
+      break;
+    case NSURLErrorResourceUnavailable:
+      text = "resource unavailable";
+      break;
+    case NSURLErrorDataLengthExceedsMaximum:
+      text = "resource exceeds maximum size";
+      break;
+    case NSURLErrorSecureConnectionFailed:
+      text = "An SSL error has occurred and a secure connection to the server cannot be made.";
+      break;
+    case NSURLErrorServerCertificateUntrusted:
+      text = "The certificate for this server is invalid.";
+      break;
+    default:
+      break;
+  }
+  return NSError{"NSURLErrorDomain", code, text};
+}
+
+}  // namespace platform
