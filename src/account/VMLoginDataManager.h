@@ -25,6 +25,21 @@ inline constexpr const char* kSavedAccountsAccount = "com.UserList";
 // The archive file of earlier versions, in the caches directory; read once and removed.
 inline constexpr const char* kLegacyAccountsFile = "test.plist";
 
+// The companion login service address (setting "login.quickLoginURL") and the signing constant
+// shared with it (setting "login.quickLoginAppKey"; a secret, only ever inside the signature).
+std::string kQuickLoginURL();
+std::string quickLoginAppKey();
+// Time-out of the quick-login request, before the HTTP layer's "http.timeoutScale".
+inline constexpr double kQuickLoginTimeout = 30;
+
+// The account items of a companion return URL, by position after "://".
+struct VMQuickLoginReturn {
+  std::string option;  // "login" for a sign-in
+  std::string accountID;
+  std::string accountSession;
+  std::string accountName;
+};
+
 class VMLoginDataManager {
  public:
   using SuccessBlock = std::function<void(const platform::Value& info)>;
@@ -81,6 +96,26 @@ class VMLoginDataManager {
   const ResponseBlock& response() const { return response_; }
   void setResponse(ResponseBlock block) { response_ = std::move(block); }
 
+  // Companion quick login. The hand-off: opens the companion app, or tells the player it is
+  // missing.
+  std::optional<std::string> respondsToUrl() const;
+  void openIronmarch();
+  bool canOpenIronmarch(const std::string& url) const;
+  // A return from the companion app: starts the request when it carries a login.
+  void quickLoginWithOpenURL(const std::string& url,
+                             const std::optional<std::string>& sourceApplication);
+  // The items of a return URL; nothing when it cannot be decoded or has no "://".
+  static std::optional<VMQuickLoginReturn> readReturnURL(const std::string& url);
+  static std::string stringByComponentItem(const std::string& prefix,
+                                           const std::vector<std::string>& arrary, int32_t index);
+  // The signed form; an empty address means kQuickLoginURL().
+  void loginRequestQuickLoginWithURL(const std::string& url, const std::string& accountID,
+                                     const std::string& accountName, const std::string& sessionID);
+  // The form text: values percent-encoded, the signature over the raw values.
+  std::string quickLoginForm(const std::string& ip, const std::string& accountID,
+                             const std::string& accountName, const std::string& sessionID) const;
+  void sendURLConnectionRequestWithURL(const std::string& url, const std::string& postString);
+
   // Items of the last companion return.
   const std::optional<std::string>& accountID() const { return accountID_; }
   void setAccountID(std::optional<std::string> v) { accountID_ = std::move(v); }
@@ -105,4 +140,6 @@ class VMLoginDataManager {
   bool storeUnreadable_ = false;
   // Records came from the former archive file, which goes once they are in the keychain.
   bool legacyPending_ = false;
+  // Replies that arrive after this store is gone are dropped.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
