@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/InputFile.h"
+#include "platform/Reachability.h"
 #include "platform/RunLoop.h"
 #include "shell/AppController.h"
 #include "shell/SDKUtilIOSImp.h"
@@ -65,6 +66,16 @@ void onWait(EventFeed& feed, const std::string& arg) {
   platform::RunLoop::main().addTimer(s, 0, feed.hold());
 }
 
+// What every reachability monitor reports from now on; the changed ones post their notices.
+void onNetwork(EventFeed&, const std::string& arg) {
+  platform::NetworkStatus status = platform::NotReachable;
+  if (!platform::parseNetworkStatus(arg, status)) {
+    fprintf(stderr, "gameshell: bad network: %s (none, wifi or cellular)\n", arg.c_str());
+    return;
+  }
+  platform::setNetworkStatusForAll(status);
+}
+
 void onQuit(EventFeed& feed, const std::string&) {
   feed.controller().applicationWillTerminate();
   feed.setExitCode(0);
@@ -82,6 +93,7 @@ const std::map<std::string, EventFeed::Event>& EventFeed::events() {
       {"memory-warning", {onMemoryWarning}},
       {"relay", {onRelay, true}},
       {"wait", {onWait}},
+      {"network", {onNetwork}},
       {"quit", {onQuit}},
   };
   return table;

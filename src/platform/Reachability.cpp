@@ -1,17 +1,67 @@
 // Reachability is decided from the profile alone: no lookups, so synchronous queries never block.
+// Monitors are never dropped: a host's monitor is the same object for the life of the process.
 #include "platform/Reachability.h"
+
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "platform/DeviceProfile.h"
 #include "platform/NotificationCenter.h"
 
 namespace platform {
 
+namespace {
+
+struct Registry {
+  std::mutex mutex;
+  std::vector<std::shared_ptr<Reachability>> monitors;  // in the order they were made
+};
+
+Registry& registry() {
+  static Registry r;
+  return r;
+}
+
+std::vector<std::shared_ptr<Reachability>> allMonitors() {
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  return r.monitors;
+}
+
+const char* statusText(NetworkStatus status) {
+  switch (status) {
+    case ReachableViaWiFi:
+      return "wifi";
+    case ReachableViaWWAN:
+      return "cellular";
+    default:
+      return "none";
+  }
+}
+
+}  // namespace
+
 std::shared_ptr<Reachability> Reachability::reachabilityWithHostName(const std::string& hostName) {
-  return std::make_shared<Reachability>(hostName);
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  for (const auto& m : r.monitors) {
+    if (m->hostName() == hostName) return m;
+  }
+  r.monitors.push_back(std::make_shared<Reachability>(hostName));
+  return r.monitors.back();
 }
 
 std::shared_ptr<Reachability> Reachability::reachabilityForInternetConnection() {
-  return std::make_shared<Reachability>("");
+  return reachabilityWithHostName("");
+}
+
+std::shared_ptr<Reachability> Reachability::fromNotificationObject(const void* object) {
+  if (!object) return nullptr;
+  for (auto& m : allMonitors()) {
+    if (m.get() == object) return m;
+  }
+  return nullptr;
 }
 
 NetworkStatus Reachability::currentReachabilityStatus() const {
@@ -40,6 +90,28 @@ void Reachability::notifyChanged() {
   if (notifying_) {
     NotificationCenter::defaultCenter().postNotificationName(kReachabilityChangedNotification,
                                                              this);
+  }
+}
+
+bool parseNetworkStatus(const std::string& text, NetworkStatus& status) {
+  for (NetworkStatus s : {NotReachable, ReachableViaWiFi, ReachableViaWWAN}) {
+    if (text == statusText(s)) {
+      status = s;
+      return true;
+    }
+  }
+  return false;
+}
+
+void setNetworkStatusForAll(NetworkStatus status) {
+  std::vector<std::shared_ptr<Reachability>> monitors = allMonitors();
+  std::vector<NetworkStatus> before;
+  for (const auto& m : monitors) before.push_back(m->currentReachabilityStatus());
+  Value overlay = Value::Dictionary{};
+  overlay.set("network", Value::Dictionary{{"status", Value(statusText(status))}});
+  DeviceProfile::current().merge(overlay);
+  for (size_t i = 0; i < monitors.size(); ++i) {
+    if (monitors[i]->currentReachabilityStatus() != before[i]) monitors[i]->notifyChanged();
   }
 }
 
