@@ -23,6 +23,10 @@ Registry& registry() {
   return r;
 }
 
+// The host's last "network" event, or -1 while the profile's "network.status" stands. Kept
+// apart from the profile, which other threads read without a lock.
+std::atomic<int> networkOverride{-1};
+
 std::vector<std::shared_ptr<Reachability>> allMonitors() {
   Registry& r = registry();
   std::lock_guard lock(r.mutex);
@@ -71,10 +75,10 @@ NetworkStatus Reachability::currentReachabilityStatus() const {
       if (h.string() && *h.string() == host_) return NotReachable;
     }
   }
-  std::string status = p.string("network.status", "none");
-  if (status == "wifi") return ReachableViaWiFi;
-  if (status == "cellular") return ReachableViaWWAN;
-  return NotReachable;
+  if (int o = networkOverride.load(); o >= 0) return static_cast<NetworkStatus>(o);
+  NetworkStatus status = NotReachable;
+  parseNetworkStatus(p.string("network.status", "none"), status);
+  return status;
 }
 
 bool Reachability::startNotifier() {
@@ -107,12 +111,14 @@ void setNetworkStatusForAll(NetworkStatus status) {
   std::vector<std::shared_ptr<Reachability>> monitors = allMonitors();
   std::vector<NetworkStatus> before;
   for (const auto& m : monitors) before.push_back(m->currentReachabilityStatus());
-  Value overlay = Value::Dictionary{};
-  overlay.set("network", Value::Dictionary{{"status", Value(statusText(status))}});
-  DeviceProfile::current().merge(overlay);
+  networkOverride = status;
   for (size_t i = 0; i < monitors.size(); ++i) {
     if (monitors[i]->currentReachabilityStatus() != before[i]) monitors[i]->notifyChanged();
   }
+}
+
+void resetNetworkStatus() {
+  networkOverride = -1;
 }
 
 }  // namespace platform

@@ -50,8 +50,12 @@ class Reachability {
 
 // "wifi", "cellular", "none" <-> NetworkStatus; false for any other text.
 bool parseNetworkStatus(const std::string& text, NetworkStatus& status);
-// Sets the profile's "network.status" and, on the calling thread, posts the change notification
-// of every started monitor whose status changed by it (monitors in the order they were made).
+// From now on every monitor reports `status` in place of the profile's "network.status" (hosts
+// in "network.unreachableHosts" stay unreachable); then, on the calling thread, each started
+// monitor whose status changed by it posts its change notification (in the order they were
+// made).
 void setNetworkStatusForAll(NetworkStatus status);
+// Back to the profile's "network.status", without notifications (tests).
+void resetNetworkStatus();
 
 }  // namespace platform

@@ -32,6 +32,7 @@ class ReachabilityTest : public ::testing::Test {
     for (const char* h : {"probe.test", "other.test", "quiet.test", "down.test"}) {
       Reachability::reachabilityWithHostName(h)->stopNotifier();
     }
+    resetNetworkStatus();
     DeviceProfile::current().reset();
   }
 
@@ -90,6 +91,13 @@ TEST_F(ReachabilityTest, NetworkChangesPostForStartedMonitorsThatChanged) {
   setNetworkStatusForAll(NotReachable);
   EXPECT_EQ(std::count(seen.begin(), seen.end(), "other.test 0"), 0);
   EXPECT_EQ(std::count(seen.begin(), seen.end(), "probe.test 0"), 1);
+
+  // The profile is left as it was; resetting goes back to it without a notice.
+  EXPECT_EQ(DeviceProfile::current().string("network.status"), "wifi");
+  seen.clear();
+  resetNetworkStatus();
+  EXPECT_EQ(probe->currentReachabilityStatus(), ReachableViaWiFi);
+  EXPECT_TRUE(seen.empty());
 }
 
 TEST_F(ReachabilityTest, StatusTexts) {
