@@ -40,7 +40,10 @@ std::optional<std::string> NSHTTPURLResponse::valueForHTTPHeaderField(
 
 std::map<std::string, std::string> NSHTTPURLResponse::allHeaderFields() const {
   std::map<std::string, std::string> out;
-  for (const auto& [name, value] : headers) {
+  for (const auto& header : headers) {
+    // Not a structured binding: clang 14 cannot capture one in the lambda.
+    const std::string& name = header.first;
+    const std::string& value = header.second;
     auto it = std::find_if(out.begin(), out.end(),
                            [&](const auto& e) { return sameField(e.first, name); });
     if (it == out.end()) {
