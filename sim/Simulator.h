@@ -1,0 +1,141 @@
+// The local platform simulator: the game platform's HTTP services on 127.0.0.1 (http, or https with
+// a given certificate), each site on its own free port. It records every request it receives and
+// has named fault switches that can be turned on and off while it runs. Tests use it in-process;
+// the gameshell-sim program wraps it for the demo and for people.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace sim {
+
+// Each site is one server (one origin). The login page and the login result address live on two
+// sites; so do the recharge page, the Alipay post-back page and the success page (which sits on
+// the configuration service's own origin, as the client derives its address from it).
+enum class Site {
+  LoginPage,       // /sdk2/index.html, /sdk2/signin
+  Login,           // /oauth/loginSDK.aspx, /oauth/OAuthToken.asmx/TelUserLogin
+  Tolva,           // auth/access_token, tl/userinfo, auth/?op=check_token, auth/refresh_token, d/
+  Payment,         // /sdk/paysdk_callback.aspx, /sdk/index.aspx (production)
+  PaymentSandbox,  // the same on the sandbox origin
+  Recharge,        // /pay/index.aspx, /pay/gamelist.aspx, /pay/cp.aspx
+  AlipayCallback,  // /sdk/alipay_callback.aspx
+};
+inline constexpr Site kAllSites[] = {Site::LoginPage,     Site::Login,          Site::Tolva,
+                                     Site::Payment,       Site::PaymentSandbox, Site::Recharge,
+                                     Site::AlipayCallback};
+// "login-page", "login", "tolva", "payment", "payment-sandbox", "recharge", "alipay-callback".
+std::string_view siteName(Site site);
+
+struct Options {
+  std::string host = "127.0.0.1";
+  // PEM files; both set: every site speaks https with them.
+  std::filesystem::path certFile;
+  std::filesystem::path keyFile;
+  // Signing constant of the companion quick-login form (the client's `login.quickLoginAppKey`).
+  std::string quickLoginAppKey = "SIMULATORKEYS0123456789ABCDEF";
+  // Host the recharge page writes into its vm:// markers (the client's `payment.markerHost`).
+  std::string markerHost = "127.0.0.1";
+  // The platform account the login page and the companion login hand out.
+  std::string uid = "10001";
+  std::string uname = "player";
+  std::string token = "sim-login-token";
+  std::string quickLoginToken = "sim-quick-token";
+  // The Tolvalink user and the tokens a code exchange issues.
+  std::string tolvaUid = "20001";
+  std::string tolvaName = "tlplayer";
+  std::string tolvaAccessToken = "sim-tl-access";
+  std::string tolvaRefreshToken = "sim-tl-refresh";
+  // How long a "slow" fault holds its reply (a stop ends the wait at once), and the gap between
+  // the two pieces of a body sent in pieces.
+  std::chrono::milliseconds slowDelay{65000};
+  std::chrono::milliseconds pieceGap{300};
+  // When set, every received request is appended to this file as one JSON line.
+  std::filesystem::path recordFile;
+};
+
+struct RecordedRequest {
+  Site site{};
+  std::string method;
+  std::string path;   // decoded path
+  std::string query;  // raw query text after "?", or empty
+  std::multimap<std::string, std::string> headers;
+  std::string body;
+  // The decoded value of a query item (or of a form item for form bodies); empty when absent.
+  std::string param(const std::string& name) const;
+  std::optional<std::string> header(const std::string& name) const;  // any letter case
+};
+
+struct FaultInfo {
+  std::string_view name;
+  std::string_view help;
+};
+
+// What the recharge page posted back for an Alipay result: "resultCode=" and the Base64 of
+// "resultStatus={S};memo={M};result={R}".
+struct AlipayPostBack {
+  std::string resultStatus;
+  std::string memo;
+  std::string result;
+};
+std::optional<AlipayPostBack> decodeAlipayPostBack(std::string_view body);
+
+class Simulator {
+ public:
+  explicit Simulator(Options options = {});
+  ~Simulator();
+  Simulator(const Simulator&) = delete;
+  Simulator& operator=(const Simulator&) = delete;
+
+  // Binds every site to a free port and starts serving; returns once all accept connections.
+  // False (with a reason in error()) when a port or the certificate could not be set up.
+  bool start();
+  // Stops every site; replies held by a "slow" fault end at once. Safe to call twice.
+  void stop();
+  const std::string& error() const;
+  const Options& options() const;
+
+  // "http://127.0.0.1:PORT" or "https://..." for a site; url() appends a path.
+  std::string baseURL(Site site) const;
+  std::string url(Site site, std::string_view path) const;
+  // The client settings that point at this simulator ("login.pageURL", "payment.configURL", ...,
+  // "tls.caFile" is not among them: the caller knows its CA).
+  std::vector<std::pair<std::string, std::string>> settings() const;
+
+  // The login result URL the login page navigates to after a sign-in with the given mod value.
+  std::string loginResultURL(std::string_view mod = "callbackLogin") const;
+  // The recharge page's markers, as the page links them.
+  std::string backMarkerURL() const;
+  std::string alipayMarkerURL(std::string_view orderText) const;
+  std::string wechatMarkerURL(std::string_view payloadJson) const;
+
+  // Fault switches (see faults()); unknown names are refused with false.
+  static const std::vector<FaultInfo>& faults();
+  bool setFault(std::string_view name, bool on = true);
+  void clearFaults();
+  bool fault(std::string_view name) const;
+
+  // Requests received so far, in arrival order; safe from any thread.
+  std::vector<RecordedRequest> requests() const;
+  std::vector<RecordedRequest> requests(Site site, std::string_view path) const;
+  void clearRequests();
+  // Waits until a request for the path on the site has arrived (one that arrived before counts).
+  std::optional<RecordedRequest> waitForRequest(
+      Site site, std::string_view path,
+      std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
+
+  class Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace sim
