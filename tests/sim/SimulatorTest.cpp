@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "SimFixture.h"
-#include "support/TestCert.h"
+#include "support/LocalHttpServer.h"
 #include "support/TestSupport.h"
 
 using sim::Site;
@@ -164,15 +164,18 @@ TEST(SimulatorSettingsTest, SettingsPointAtTheSites) {
 
 class HttpsTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(testsupport::makeTestCert(dir_.path(), cert_)); }
+  void SetUp() override {
+    cert_ = testsupport::makeTestCertificate(dir_.path());
+    ASSERT_TRUE(cert_.ok);
+  }
   testsupport::TempDir dir_;
-  testsupport::TestCert cert_;
+  testsupport::TestCertificate cert_;
 };
 
 TEST_F(HttpsTest, EverySiteSpeaksTlsWithTheCertificate) {
   sim::Options o;
-  o.certFile = cert_.certFile;
-  o.keyFile = cert_.keyFile;
+  o.certFile = cert_.cert;
+  o.keyFile = cert_.key;
   sim::Simulator s(o);
   ASSERT_TRUE(s.start()) << s.error();
   for (Site site : sim::kAllSites) {
@@ -180,7 +183,7 @@ TEST_F(HttpsTest, EverySiteSpeaksTlsWithTheCertificate) {
     std::string base = s.baseURL(site);
     ASSERT_EQ(base.rfind("https://127.0.0.1:", 0), 0u);
     httplib::Client trusted(base);
-    trusted.set_ca_cert_path(cert_.caFile.c_str());
+    trusted.set_ca_cert_path(cert_.cert.c_str());
     trusted.enable_server_certificate_verification(true);
     auto res = trusted.Get("/sdk/index.aspx");
     ASSERT_TRUE(res) << httplib::to_string(res.error());
@@ -192,7 +195,7 @@ TEST_F(HttpsTest, EverySiteSpeaksTlsWithTheCertificate) {
     EXPECT_EQ(refused.error(), httplib::Error::SSLServerVerification);
   }
   httplib::Client c(s.baseURL(Site::Payment));
-  c.set_ca_cert_path(cert_.caFile.c_str());
+  c.set_ca_cert_path(cert_.cert.c_str());
   auto config = c.Post("/sdk/paysdk_callback.aspx", "", "text/plain");
   ASSERT_TRUE(config);
   EXPECT_NE(config->body.find("\"actionurl\":\"https://127.0.0.1:"), std::string::npos);
@@ -201,7 +204,7 @@ TEST_F(HttpsTest, EverySiteSpeaksTlsWithTheCertificate) {
 TEST_F(HttpsTest, BadCertificateIsReported) {
   sim::Options o;
   o.certFile = dir_ / "missing.pem";
-  o.keyFile = cert_.keyFile;
+  o.keyFile = cert_.key;
   sim::Simulator s(o);
   EXPECT_FALSE(s.start());
   EXPECT_NE(s.error().find("certificate"), std::string::npos);
@@ -316,13 +319,13 @@ TEST(SimProgramTest, PrintsItsSitesServesAndTakesCommands) {
 
 TEST(SimProgramTest, HttpsAndQuit) {
   testsupport::TempDir dir;
-  testsupport::TestCert cert;
-  ASSERT_TRUE(testsupport::makeTestCert(dir.path(), cert));
-  SimProcess p({"--https", cert.certFile.string(), cert.keyFile.string()});
+  testsupport::TestCertificate cert = testsupport::makeTestCertificate(dir.path());
+  ASSERT_TRUE(cert.ok);
+  SimProcess p({"--https", cert.cert.string(), cert.key.string()});
   auto sites = readSites(p);
   ASSERT_EQ(sites["login-page"].rfind("https://127.0.0.1:", 0), 0u);
   httplib::Client c(sites["login-page"]);
-  c.set_ca_cert_path(cert.caFile.c_str());
+  c.set_ca_cert_path(cert.cert.c_str());
   auto res = c.Get("/sdk2/index.html");
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200);
