@@ -7,12 +7,30 @@
 #include "sim/Text.h"
 
 namespace sim::detail {
+
+std::string loginResultURL(const ServiceContext& ctx, std::string_view mod) {
+  const Options& o = ctx.options();
+  return ctx.baseURL(Site::Login) + "/oauth/loginSDK.aspx?mod=" + percentEncode(mod) +
+         "&token=" + percentEncode(o.token) + "&uid=" + percentEncode(o.uid) +
+         "&username=" + percentEncode(o.uname);
+}
+
 namespace {
 
-std::string resultURL(ServiceContext& ctx, const std::string& mod) {
-  const Options& o = ctx.options();
-  return ctx.baseURL(Site::Login) + "/oauth/loginSDK.aspx?mod=" + mod + "&token=" + o.token +
-         "&uid=" + o.uid + "&username=" + o.uname;
+// A text inside a single-quoted script literal in an HTML page.
+std::string jsText(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\\' || c == '\'')
+      out += std::string("\\") + c;
+    else if (c == '<')
+      out += "\\x3c";
+    else if (c == '\n')
+      out += "\\n";
+    else
+      out += c;
+  }
+  return out;
 }
 
 std::string loginPage(ServiceContext& ctx) {
@@ -42,11 +60,12 @@ function quickIrmLoginFailure(r) { show('quickIrmLoginFailure ' + JSON.stringify
 function quickTLLoginSuccess(r) { show('quickTLLoginSuccess ' + JSON.stringify(r)); }
 function quickTLLoginFailure(r) { show('quickTLLoginFailure ' + JSON.stringify(r)); }
 var account = {uid: ')PAGE" +
-         o.uid + "', uname: '" + o.uname + "', token: '" + o.token + R"PAGE('};
+         jsText(o.uid) + "', uname: '" + jsText(o.uname) + "', token: '" + jsText(o.token) +
+         R"PAGE('};
 function signIn(mod) {
   NativeBridge.call('addUser', account, function () {
     window.location.href = ')PAGE" +
-         signin + R"PAGE(' + mod;
+         jsText(signin) + R"PAGE(' + mod;
   });
 }
 window.onload = function () {
@@ -61,7 +80,7 @@ window.onload = function () {
 <button id="tl" onclick="NativeBridge.call('tlLogin', undefined, null)">托瓦登录</button>
 <button id="close" onclick="NativeBridge.call('closeWebView', undefined, null)">关闭</button>
 <a id="result" href=")PAGE" +
-         htmlEscape(resultURL(ctx, "callbackLogin")) + R"PAGE(">result</a>
+         htmlEscape(loginResultURL(ctx, "callbackLogin")) + R"PAGE(">result</a>
 </body></html>
 )PAGE";
 }
@@ -79,7 +98,7 @@ void installLoginPages(httplib::Server& page, httplib::Server& login, ServiceCon
   route(page, "GET", "/sdk2/signin", Site::LoginPage, record,
         [&ctx](const httplib::Request& req, httplib::Response& res) {
           std::string mod = req.get_param_value("mod");
-          res.set_redirect(resultURL(ctx, mod.empty() ? "callbackLogin" : mod));
+          res.set_redirect(loginResultURL(ctx, mod.empty() ? "callbackLogin" : mod));
         });
   route(login, "GET", "/oauth/loginSDK.aspx", Site::Login, record,
         [](const httplib::Request&, httplib::Response& res) {

@@ -55,6 +55,8 @@ void installPayment(httplib::Server& server, Site site, ServiceContext& ctx,
 void installRecharge(httplib::Server& recharge, httplib::Server& alipay, ServiceContext& ctx,
                      const Recorder& record);
 
+// The login result URL of a sign-in with the mod value, for the configured account.
+std::string loginResultURL(const ServiceContext& ctx, std::string_view mod);
 // The recharge page's marker texts.
 std::string markerURL(std::string_view markerHost, std::string_view mod, std::string_view payload);
 

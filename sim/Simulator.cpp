@@ -233,7 +233,7 @@ void Simulator::Impl::record(Site site, const httplib::Request& req) {
 
 bool Simulator::Impl::start() {
   if (!servers_.empty()) return true;
-  if (!options_.recordFile.empty()) {
+  if (!options_.recordFile.empty() && !recordOut_.is_open()) {
     recordOut_.open(options_.recordFile, std::ios::app);
     if (!recordOut_) {
       error_ = "cannot open the record file " + options_.recordFile.string();
@@ -362,9 +362,7 @@ std::vector<std::pair<std::string, std::string>> Simulator::settings() const {
 }
 
 std::string Simulator::loginResultURL(std::string_view mod) const {
-  const Options& o = impl_->options_;
-  return url(Site::Login, "/oauth/loginSDK.aspx") + "?mod=" + std::string(mod) +
-         "&token=" + o.token + "&uid=" + o.uid + "&username=" + o.uname;
+  return detail::loginResultURL(*impl_, mod);
 }
 
 std::string Simulator::backMarkerURL() const {
@@ -418,16 +416,21 @@ void Simulator::clearRequests() {
 
 std::optional<RecordedRequest> Simulator::waitForRequest(Site site, std::string_view path,
                                                          std::chrono::milliseconds timeout) const {
+  auto found = waitForRequests(site, path, 1, timeout);
+  if (found.empty()) return std::nullopt;
+  return found.front();
+}
+
+std::vector<RecordedRequest> Simulator::waitForRequests(Site site, std::string_view path,
+                                                        size_t count,
+                                                        std::chrono::milliseconds timeout) const {
   std::unique_lock lock(impl_->mutex_);
-  std::optional<RecordedRequest> found;
+  std::vector<RecordedRequest> found;
   impl_->recordCv_.wait_for(lock, timeout, [&] {
-    for (auto& r : impl_->requests_) {
-      if (r.site == site && r.path == path) {
-        found = r;
-        return true;
-      }
-    }
-    return false;
+    found.clear();
+    for (auto& r : impl_->requests_)
+      if (r.site == site && r.path == path) found.push_back(r);
+    return found.size() >= count;
   });
   return found;
 }

@@ -131,6 +131,10 @@ class Simulator {
   std::optional<RecordedRequest> waitForRequest(
       Site site, std::string_view path,
       std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
+  // Waits until `count` such requests have arrived; returns those there are at the time-out.
+  std::vector<RecordedRequest> waitForRequests(
+      Site site, std::string_view path, size_t count,
+      std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
 
   class Impl;
 

@@ -91,6 +91,18 @@ TEST_F(RecordTest, WaitForRequestSeesOneFromAnotherThread) {
   EXPECT_EQ(r->method, "GET");
   EXPECT_TRUE(later.get());
   EXPECT_FALSE(sim_->waitForRequest(Site::Payment, "/never", std::chrono::milliseconds(50)));
+
+  auto more = std::async(std::launch::async, [this] {
+    for (int i = 0; i < 3; ++i) get(Site::Recharge, "/pay/help.aspx?n=" + std::to_string(i));
+  });
+  auto three = sim_->waitForRequests(Site::Recharge, "/pay/help.aspx", 3);
+  ASSERT_EQ(three.size(), 3u);
+  EXPECT_EQ(three[2].param("n"), "2");
+  more.get();
+  EXPECT_EQ(
+      sim_->waitForRequests(Site::Recharge, "/pay/help.aspx", 4, std::chrono::milliseconds(50))
+          .size(),
+      3u);
 }
 
 TEST_F(RecordTest, RecordFileHoldsOneJsonLinePerRequest) {
