@@ -4,7 +4,8 @@
 // "network" {status: wifi|cellular|none, radio}, "carrier" {name, mcc, mnc, isoCountryCode},
 // "installedSchemes" [..], "video" {duration}; also "name" (the device's name), "hardwareModel"
 // ("hw.model", e.g. "N61AP"), "interfaces" {"en0": IPv4 text, ...} and
-// "network.unreachableHosts" [host names the reachability monitor reports as not reachable].
+// "network.unreachableHosts" [host names the reachability monitor reports as not reachable]
+// and "timeZone" (an IANA name such as "Asia/Shanghai"; absent: the machine's zone).
 // A null "carrier" means no carrier; null values elsewhere mean the platform reports nothing.
 #pragma once
 

@@ -1,0 +1,301 @@
+// File work, the date and the console copy all happen on the logger's queue; the calling thread
+// only reads the level and formats the text. Each line opens, appends to and closes the file.
+#include "payment/VMPaymentLogger.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <future>
+#include <new>
+#include <utility>
+
+#include <date/tz.h>
+
+#include "platform/DeviceProfile.h"
+#include "platform/Log.h"
+#include "platform/SearchPaths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kQueueLabel[] = "com.velmora.vmlogger.payment";
+
+// The zone a line is dated in: the named one, else the machine's, else UTC (no tzdata).
+const date::time_zone* zoneNamed(const std::string& name) {
+  if (!name.empty()) {
+    try {
+      return date::locate_zone(name);
+    } catch (const std::exception&) {
+    }
+  }
+  try {
+    return date::current_zone();
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+// The formatter: one zone lookup per zone name, reused for every line (queue only).
+struct DateFormatter {
+  std::string name;
+  const date::time_zone* zone = nullptr;
+  bool made = false;
+
+  std::string format(std::chrono::system_clock::time_point when, const std::string& zoneName) {
+    if (!made || zoneName != name) {
+      name = zoneName;
+      zone = zoneNamed(zoneName);
+      made = true;
+    }
+    auto ms = std::chrono::floor<std::chrono::milliseconds>(when);
+    date::local_time<std::chrono::milliseconds> local{ms.time_since_epoch()};
+    if (zone) {
+      try {
+        local = zone->to_local(ms);
+      } catch (const std::exception&) {
+      }
+    }
+    auto day = date::floor<date::days>(local);
+    date::year_month_day ymd{day};
+    date::hh_mm_ss<std::chrono::milliseconds> t{local - day};
+    char buf[40];
+    snprintf(buf, sizeof buf, "%04d/%02u/%02u %02d:%02d:%02d:%03d", static_cast<int>(ymd.year()),
+             static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+             static_cast<int>(t.hours().count()), static_cast<int>(t.minutes().count()),
+             static_cast<int>(t.seconds().count()), static_cast<int>(t.subseconds().count()));
+    return buf;
+  }
+};
+
+DateFormatter& formatter() {
+  static DateFormatter f;
+  return f;
+}
+
+std::string documentsDirectory() {
+  auto dirs = platform::NSSearchPathForDirectoriesInDomains(platform::NSDocumentDirectory,
+                                                            platform::NSUserDomainMask, true);
+  return dirs.empty() ? std::string() : dirs.front();
+}
+
+}  // namespace
+
+VMPaymentLogger::VMPaymentLogger() : queue_(kQueueLabel) {}
+
+VMPaymentLogger& VMPaymentLogger::sharedInstance() {
+  // Never destroyed: its queue may still be writing while other statics go away at exit.
+  alignas(VMPaymentLogger) static unsigned char storage[sizeof(VMPaymentLogger)];
+  static VMPaymentLogger* logger = ::new (storage) VMPaymentLogger();
+  return *logger;
+}
+
+void VMPaymentLogger::setDebug(int level, const std::string& filename) {
+  auto& logger = sharedInstance();
+  logger.setLogFile(filename);
+  logger.setLogLevel(level);
+  std::string zone = platform::DeviceProfile::current().string("timeZone");
+  bool first = false;
+  {
+    std::lock_guard<std::mutex> lock(logger.mutex_);
+    first = !std::exchange(logger.checked_, true);
+  }
+  // Queued, so that entries logged before this call stay out of the new file.
+  std::string dir = documentsDirectory();
+  std::string path = dir.empty() ? std::string() : (fs::path(dir) / filename).string();
+  logger.enqueue([&logger, path, zone] {
+    logger.pathInEffect_ = path;
+    logger.zoneInEffect_ = zone;
+  });
+  if (first) logger.checkLogFile();
+}
+
+// The gate reads the level once, at the call; an entry that does not pass is never formatted.
+void VMPaymentLogger::log(const char* format, ...) {
+  auto& logger = sharedInstance();
+  if (logger.logLevel() != 0) return;
+  va_list args;
+  va_start(args, format);
+  logger.writeArgs(format, args);
+  va_end(args);
+}
+
+void VMPaymentLogger::logDebug(const char* format, ...) {
+  auto& logger = sharedInstance();
+  if (logger.logLevel() > 0) return;
+  va_list args;
+  va_start(args, format);
+  logger.logDebugArgs(format, args);
+  va_end(args);
+}
+
+void VMPaymentLogger::logHigh(const char* format, ...) {
+  auto& logger = sharedInstance();
+  if (logger.logLevel() > 1) return;
+  va_list args;
+  va_start(args, format);
+  logger.logHighArgs(format, args);
+  va_end(args);
+}
+
+void VMPaymentLogger::logError(const char* format, ...) {
+  auto& logger = sharedInstance();
+  if (logger.logLevel() > 2) return;
+  va_list args;
+  va_start(args, format);
+  logger.logErrorArgs(format, args);
+  va_end(args);
+}
+
+void VMPaymentLogger::flush() {
+  // One wake-up when the queue reaches this point (a drain would wake the waiter per task).
+  std::promise<void> reached;
+  auto done = reached.get_future();
+  sharedInstance().enqueue([&reached] { reached.set_value(); });
+  done.wait();
+}
+
+void VMPaymentLogger::reset() {
+  auto& logger = sharedInstance();
+  logger.setLogLevel(0);
+  logger.setLogFile(std::nullopt);
+  {
+    std::lock_guard<std::mutex> lock(logger.mutex_);
+    logger.checked_ = false;
+  }
+  logger.enqueue([&logger] {
+    logger.pathInEffect_.clear();
+    logger.zoneInEffect_.clear();
+  });
+  flush();
+}
+
+void VMPaymentLogger::logDebugArgs(const char* format, va_list args) {
+  writeArgs(format, args);
+}
+void VMPaymentLogger::logHighArgs(const char* format, va_list args) {
+  writeArgs(format, args);
+}
+void VMPaymentLogger::logErrorArgs(const char* format, va_list args) {
+  writeArgs(format, args);
+}
+
+void VMPaymentLogger::writeArgs(const char* format, va_list args) {
+  write(platform::formatv(format, args));
+}
+
+void VMPaymentLogger::write(std::string text) {
+  bool schedule = false;
+  {
+    std::lock_guard<std::mutex> lock(pendingMutex_);
+    schedule = pending_.empty();
+    pending_.push_back({std::move(text), {}});
+  }
+  if (schedule) queue_.async([this] { runPending(); });
+}
+
+void VMPaymentLogger::enqueue(std::function<void()> task) {
+  bool schedule = false;
+  {
+    std::lock_guard<std::mutex> lock(pendingMutex_);
+    schedule = pending_.empty();
+    pending_.push_back({{}, std::move(task)});
+  }
+  if (schedule) queue_.async([this] { runPending(); });
+}
+
+// Takes everything queued so far in one go: callers then meet the queue's worker on the lock once
+// per batch rather than once per entry.
+void VMPaymentLogger::runPending() {
+  std::vector<Pending> batch;
+  {
+    std::lock_guard<std::mutex> lock(pendingMutex_);
+    batch.swap(pending_);
+  }
+  for (auto& item : batch) {
+    if (item.task) {
+      item.task();
+    } else {
+      platform::writeLogLine(item.text);  // NSLog("%@", text)
+      logInputFileWithString(item.text);
+    }
+  }
+}
+
+void VMPaymentLogger::logInputFileWithString(const std::string& text) {
+  if (pathInEffect_.empty()) return;  // no file named yet: console only
+  int fd = pathLogFile();
+  if (fd < 0) return;
+  std::string line = formatter().format(std::chrono::system_clock::now(), zoneInEffect_);
+  line += ':';
+  line += text;
+  line += '\n';
+  const char* p = line.data();
+  size_t left = line.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  ::close(fd);
+}
+
+int VMPaymentLogger::pathLogFile() {
+  std::string path = filePath();
+  if (path.empty()) return -1;
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd >= 0 || errno != ENOENT) return fd;
+  fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    NSLog("文件创建成功: %s", path.c_str());
+  } else {
+    NSLog("文件创建失败");
+  }
+  return fd;
+}
+
+void VMPaymentLogger::checkLogFile() {
+  // On the queue, like the lines: the deletion falls after every earlier line and before every
+  // later one.
+  enqueue([this] {
+    std::string path = filePath();
+    if (path.empty() || fileSizeAtPath(path) <= kMaxFileSize) return;
+    std::error_code ec;
+    if (!fs::remove(path, ec) && ec) NSLog("Unable to delete file: %s", ec.message().c_str());
+  });
+}
+
+int64_t VMPaymentLogger::fileSizeAtPath(const std::string& path) {
+  std::error_code ec;
+  auto size = fs::file_size(path, ec);
+  return ec ? 0 : static_cast<int64_t>(size);
+}
+
+std::string VMPaymentLogger::filePath() const {
+  return pathInEffect_;
+}
+
+std::string VMPaymentLogger::lineFor(std::chrono::system_clock::time_point when,
+                                     const std::string& zoneName, std::string_view message) {
+  DateFormatter f;
+  std::string line = f.format(when, zoneName);
+  line += ':';
+  line.append(message);
+  line += '\n';
+  return line;
+}
+
+std::optional<std::string> VMPaymentLogger::logFile() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return logFile_;
+}
+
+void VMPaymentLogger::setLogFile(std::optional<std::string> name) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  logFile_ = std::move(name);
+}
