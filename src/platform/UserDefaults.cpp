@@ -114,6 +114,7 @@ std::optional<Value> NSUserDefaults::objectForKey(const std::string& key) {
 
 std::optional<std::string> NSUserDefaults::stringForKey(const std::string& key) {
   std::optional<Value> v = objectForKey(key);
+  if (v && v->isBool()) return std::string(v->asBool() ? "1" : "0");  // an NSNumber on iOS
   if (!v || !(v->isString() || v->isNumber())) return std::nullopt;
   return v->asString();
 }

@@ -28,7 +28,7 @@ class NSUserDefaults {
 
   // nil (empty optional) when the key has no value.
   std::optional<Value> objectForKey(const std::string& key);
-  // A text value, or a number's decimal text; nil for anything else.
+  // A text value, or a number's decimal text (a boolean's is "1" or "0"); nil for anything else.
   std::optional<std::string> stringForKey(const std::string& key);
   // Stores a property-list value (no null markers, also not inside arrays or dictionaries):
   // false, and nothing changes, for a value the file cannot hold.

@@ -52,6 +52,7 @@ TEST_F(UserDefaultsTest, ValuesKeepTheirTypesAndReachTheFile) {
   Value dict = Value::Dictionary{{"k", Value(Value::Data{std::string("\x00\x01", 2)})}};
   ASSERT_TRUE(defaults().setObject("10001", "tolva_user_id"));
   ASSERT_TRUE(defaults().setObject(int64_t{42}, "count"));
+  ASSERT_TRUE(defaults().setObject(true, "flag"));
   ASSERT_TRUE(defaults().setObject(list, "list"));
   ASSERT_TRUE(defaults().setObject(dict, "dict"));
 
@@ -62,6 +63,7 @@ TEST_F(UserDefaultsTest, ValuesKeepTheirTypesAndReachTheFile) {
   defaults().reset();  // as a new run would find them
   EXPECT_EQ(defaults().stringForKey("tolva_user_id"), std::optional<std::string>("10001"));
   EXPECT_EQ(defaults().stringForKey("count"), std::optional<std::string>("42"));
+  EXPECT_EQ(defaults().stringForKey("flag"), std::optional<std::string>("1"));
   EXPECT_EQ(defaults().stringForKey("list"), std::nullopt);
   EXPECT_EQ(defaults().objectForKey("list"), std::optional<Value>(list));
   EXPECT_EQ(defaults().objectForKey("dict"), std::optional<Value>(dict));
