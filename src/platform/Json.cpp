@@ -2,13 +2,28 @@
 // for Values.
 #include "platform/Json.h"
 
+// RapidJSON 1.1's stack adds an offset to its null pointer before the first allocation:
+// harmless, but undefined, and clang's UBSan (the fuzz builds) stops on it.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <new>
+#include <string>
+#include <utility>
+#if defined(__clang__)  // the standard headers above stay outside the attribute
+#pragma clang attribute push(__attribute__((no_sanitize("pointer-overflow"))), apply_to = function)
+#endif
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
-
-#include <cmath>
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 
 namespace platform {
 
