@@ -15,6 +15,7 @@
 #include "platform/InputFile.h"
 #include "platform/Reachability.h"
 #include "platform/RunLoop.h"
+#include "platform/kits/KitEvents.h"
 #include "shell/AppController.h"
 #include "shell/SDKUtilIOSImp.h"
 
@@ -56,6 +57,16 @@ void onRelay(EventFeed&, const std::string& message) {
   std::thread([&message] { SDKUtilIOSImp::sharedInstance().sendMessage(message); }).join();
 }
 
+// The vendor kits' reports: the rest of the line is the result, verbatim.
+void onAlipayResult(EventFeed&, const std::string& json) {
+  std::string complaint = platform::alipayResultEvent(json);
+  if (!complaint.empty()) fprintf(stderr, "gameshell: %s\n", complaint.c_str());
+}
+void onWechatpayResult(EventFeed&, const std::string& text) {
+  std::string complaint = platform::wechatpayResultEvent(text);
+  if (!complaint.empty()) fprintf(stderr, "gameshell: %s\n", complaint.c_str());
+}
+
 // Pauses the feed on the run loop's clock, so it works with virtual time too.
 void onWait(EventFeed& feed, const std::string& arg) {
   double s = 0;
@@ -92,6 +103,8 @@ const std::map<std::string, EventFeed::Event>& EventFeed::events() {
       {"become-active", {onBecomeActive}},
       {"memory-warning", {onMemoryWarning}},
       {"relay", {onRelay, true}},
+      {"alipay-result", {onAlipayResult, true}},
+      {"wechatpay-result", {onWechatpayResult, true}},
       {"wait", {onWait}},
       {"network", {onNetwork}},
       {"quit", {onQuit}},

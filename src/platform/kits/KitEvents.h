@@ -1,0 +1,15 @@
+// The host's vendor-kit events, shared by the events feed and in-process tests:
+//   alipay-result JSON      the result dictionary for the Alipay order waiting for a report,
+//                           delivered from a kit thread
+//   wechatpay-result TEXT   the result text for the WeChat-pay payment waiting for a report
+// Each returns the complaint to print when the event finds nothing to act on, empty otherwise.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+std::string alipayResultEvent(const std::string& json);
+std::string wechatpayResultEvent(const std::string& text);
+
+}  // namespace platform

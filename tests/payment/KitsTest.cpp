@@ -1,0 +1,112 @@
+// The Alipay and WeChat-pay stand-ins: what they record, where their reports go, the return URL,
+// and the host events with nothing waiting.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+#include "platform/Json.h"
+#include "platform/kits/AlipaySDK.h"
+#include "platform/kits/KitEvents.h"
+#include "platform/kits/WeChatPay.h"
+
+namespace {
+
+using platform::AlipaySDK;
+using platform::Value;
+using platform::WeChatPayMerchantClient;
+
+class KitsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AlipaySDK::defaultService().reset();
+    WeChatPayMerchantClient::reset();
+  }
+  void TearDown() override { SetUp(); }
+};
+
+TEST_F(KitsTest, AlipayReportGoesToTheWaitingOrderOnceFromAKitThread) {
+  auto& alipay = AlipaySDK::defaultService();
+  EXPECT_FALSE(alipay.hasPendingOrder());
+  EXPECT_EQ(platform::alipayResultEvent(R"({"resultStatus":"9000"})"),
+            "alipay-result: no Alipay order is waiting for a result");
+
+  std::vector<Value> got;
+  std::thread::id reportThread;
+  alipay.payOrder("partner=1&sign=x", "abc", [&](const Value& r) {
+    got.push_back(r);
+    reportThread = std::this_thread::get_id();
+  });
+  alipay.payOrder(std::nullopt, std::nullopt, nullptr);  // recorded; nothing to call back
+  ASSERT_EQ(alipay.payOrders().size(), 2u);
+  EXPECT_EQ(alipay.payOrders()[0].orderString, "partner=1&sign=x");
+  EXPECT_EQ(alipay.payOrders()[0].scheme, "abc");
+  EXPECT_FALSE(alipay.payOrders()[1].orderString || alipay.payOrders()[1].scheme);
+  EXPECT_FALSE(alipay.hasPendingOrder());  // the later order, without a callback, replaced it
+
+  alipay.payOrder("o", "abc", [&](const Value& r) {
+    got.push_back(r);
+    reportThread = std::this_thread::get_id();
+  });
+  EXPECT_EQ(platform::alipayResultEvent("[1]"), "alipay-result: not a JSON object: [1]");
+  EXPECT_TRUE(alipay.hasPendingOrder());
+  EXPECT_EQ(platform::alipayResultEvent(R"({"resultStatus":"9000","memo":"","result":"r"})"), "");
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].stringFor("resultStatus"), "9000");
+  EXPECT_NE(reportThread, std::this_thread::get_id());
+  EXPECT_FALSE(alipay.deliverResult(got[0]));
+}
+
+TEST_F(KitsTest, AlipayReturnURLCarriesTheResultDictionary) {
+  auto& alipay = AlipaySDK::defaultService();
+  auto result = platform::parseJson(
+      R"({"resultStatus":"6001","memo":"用户中途取消 & ?=","result":"a=1&b=\"2\""})");
+  std::string url = AlipaySDK::returnURL("abc", *result);
+  EXPECT_EQ(url.rfind("abc://safepay/?", 0), 0u);
+  EXPECT_EQ(url.find_first_of("& \"", 15), std::string::npos) << url;
+
+  alipay.payOrder("o", "abc", [](const Value&) { FAIL() << "the order's own callback"; });
+  std::vector<Value> got;
+  EXPECT_TRUE(alipay.processOrderWithPaymentResult(url, [&](const Value& r) { got.push_back(r); }));
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0], *result);
+  EXPECT_FALSE(alipay.hasPendingOrder());  // the order has its report
+
+  for (const char* bad : {"abc://safepay/?%ZZ", "abc://safepay/?%5B1%5D", "abc://other/?%7B%7D",
+                          "://safepay/?%7B%7D", "abc"}) {
+    EXPECT_FALSE(alipay.processOrderWithPaymentResult(bad, [&](const Value&) { FAIL() << bad; }));
+  }
+  EXPECT_TRUE(alipay.processAuthResult(url, [&](const Value& r) { got.push_back(r); }));
+  EXPECT_EQ(got.size(), 2u);
+  EXPECT_EQ(alipay.processedURLs().size(), 7u);
+}
+
+struct Recorder : platform::WeChatPayResultDelegate {
+  std::vector<std::string> results;
+  void weChatPayResult(const std::string& r) override { results.push_back(r); }
+};
+
+TEST_F(KitsTest, WeChatPayClientRecordsValuesInOrderAndReportsToItsDelegateOnce) {
+  EXPECT_EQ(platform::wechatpayResultEvent("支付成功"),
+            "wechatpay-result: no WeChat-pay payment is waiting for a result");
+  auto recorder = std::make_shared<Recorder>();
+  {
+    auto client = WeChatPayMerchantClient::create();
+    client->setOrderNo("n1");
+    client->setReturnScheme("velmoraxqtweixinalipay");
+    client->setSign(std::nullopt);
+    client->setDelegate(recorder);
+    client->startPaying(nullptr);
+    using V = std::vector<std::pair<std::string, std::optional<std::string>>>;
+    EXPECT_EQ(
+        client->values(),
+        (V{{"orderNo", "n1"}, {"returnScheme", "velmoraxqtweixinalipay"}, {"sign", std::nullopt}}));
+  }  // the kit keeps the started client
+  EXPECT_TRUE(WeChatPayMerchantClient::hasPendingPayment());
+  EXPECT_EQ(platform::wechatpayResultEvent("支付失败: 余额不足 "), "");
+  EXPECT_EQ(recorder->results, std::vector<std::string>{"支付失败: 余额不足 "});
+  EXPECT_FALSE(WeChatPayMerchantClient::deliverResult("支付成功"));
+  EXPECT_EQ(WeChatPayMerchantClient::startedClients().size(), 1u);
+}
+
+}  // namespace
