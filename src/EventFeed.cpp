@@ -15,6 +15,7 @@
 #include "platform/InputFile.h"
 #include "platform/Reachability.h"
 #include "platform/RunLoop.h"
+#include "platform/WebView.h"
 #include "platform/kits/KitEvents.h"
 #include "shell/AppController.h"
 #include "shell/SDKUtilIOSImp.h"
@@ -87,6 +88,17 @@ void onNetwork(EventFeed&, const std::string& arg) {
   platform::setNetworkStatusForAll(status);
 }
 
+// As a script in the front web view's page setting location. The URL is never echoed: it may
+// carry a token.
+void onPageNavigate(EventFeed&, const std::string& url) {
+  auto web = platform::frontWebView();
+  if (!web) {
+    fprintf(stderr, "gameshell: page-navigate: no web view is shown\n");
+    return;
+  }
+  web->navigateFromPage(url);
+}
+
 void onQuit(EventFeed& feed, const std::string&) {
   feed.controller().applicationWillTerminate();
   feed.setExitCode(0);
@@ -107,6 +119,7 @@ const std::map<std::string, EventFeed::Event>& EventFeed::events() {
       {"wechatpay-result", {onWechatpayResult, true}},
       {"wait", {onWait}},
       {"network", {onNetwork}},
+      {"page-navigate", {onPageNavigate}},
       {"quit", {onQuit}},
   };
   return table;
@@ -282,7 +295,7 @@ void EventFeed::handle(std::string line) {
   std::string argument = sp == std::string::npos ? "" : line.substr(sp + 1);
   auto it = events().find(name);
   if (it == events().end()) {
-    if (name == "open-url" || name == "notification" || name == "page-navigate") {
+    if (name == "open-url" || name == "notification") {
       fprintf(stderr, "gameshell: %s is not handled by this build\n", name.c_str());
     } else {
       fprintf(stderr, "gameshell: unknown event: %s\n", name.c_str());

@@ -502,6 +502,15 @@ double httpTimeoutScale() {
 }
 
 std::optional<std::string> httpResolveURL(const std::string& base, const std::string& ref) {
+  // An absolute reference stands as written: the delegate must see what the server sent.
+  size_t colon = ref.find(':');
+  if (colon != std::string::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(ref[0])) &&
+      std::all_of(ref.begin(), ref.begin() + colon, [](unsigned char c) {
+        return std::isalnum(c) || c == '+' || c == '-' || c == '.';
+      })) {
+    if (hasControl(ref) || ref.find(' ') != std::string::npos) return std::nullopt;
+    return ref;
+  }
   CURLU* u = curl_url();
   if (!u) return std::nullopt;
   std::optional<std::string> out;

@@ -1,129 +1,158 @@
-// Loads are HTTP engine transfers; the result comes back to the main run loop, where a generation
-// counter drops results of loads that were replaced. Redirects are not followed by the engine but
-// handed back as navigations, so the delegate sees every URL.
+// What every engine shares lives here: the delegate's decisions, the notices, history, the current
+// page and the trace. The engine only fetches; its reports arrive on the main run loop.
 #include "platform/WebView.h"
 
 #include "platform/RunLoop.h"
-#include "platform/URLCache.h"
+#include "platform/Trace.h"
+#include "platform/URLParts.h"
 
 namespace platform {
 
-struct UIWebView::FetchResult {
-  std::optional<NSError> error;
-  long status = 0;
-  std::string location;  // absolute, for 3xx replies
-  std::string contentType;
-  std::string body;
-};
+namespace {
+
+bool isHTTP(const std::string& url) {
+  auto parts = splitURL(url);
+  return parts && (parts->scheme == "http" || parts->scheme == "https") && !parts->host.empty();
+}
+
+}  // namespace
 
 UIWebView::UIWebView(CGRect frame)
     : UIView(frame),
       scrollView_(std::make_shared<UIScrollView>(CGRect{0, 0, frame.width, frame.height})),
+      engine_(makeWebViewEngine(*this)),
       generation_(std::make_shared<uint64_t>(0)) {}
 
 UIWebView::~UIWebView() {
-  if (transfer_) transfer_->cancel();
+  engine_->stop();
   ++*generation_;
 }
 
 void UIWebView::loadRequest(const NSURLRequest& request) {
-  auto self = weak_from_this().lock();  // the delegate may drop the view
-  auto d = delegate();
-  if (d && !d->webViewShouldStartLoadWithRequest(*this, request, UIWebViewNavigationTypeOther)) {
-    return;
-  }
-  if (d) d->webViewDidStartLoad(*this);
-  start(request, 0);
+  startNavigation(request, UIWebViewNavigationTypeOther, std::nullopt);
 }
 
 void UIWebView::navigate(const std::string& url, UIWebViewNavigationType type) {
-  auto self = weak_from_this().lock();
-  NSURLRequest request = NSURLRequest::requestWithURL(url);
-  auto d = delegate();
-  if (d && !d->webViewShouldStartLoadWithRequest(*this, request, type)) return;
-  if (d) d->webViewDidStartLoad(*this);
-  start(request, 0);
+  startNavigation(NSURLRequest::requestWithURL(url), type, std::nullopt);
 }
 
 void UIWebView::reload() {
-  if (current_) navigate(current_->url, UIWebViewNavigationTypeReload);
+  if (current_) startNavigation(*current_, UIWebViewNavigationTypeReload, index_);
+}
+
+void UIWebView::goBack() {
+  if (canGoBack())
+    startNavigation(history_[index_ - 1], UIWebViewNavigationTypeBackForward, index_ - 1);
+}
+
+void UIWebView::goForward() {
+  if (canGoForward())
+    startNavigation(history_[index_ + 1], UIWebViewNavigationTypeBackForward, index_ + 1);
 }
 
 void UIWebView::stopLoading() {
-  if (transfer_) transfer_->cancel();
-  transfer_.reset();
+  engine_->stop();
   ++*generation_;
   loading_ = false;
 }
 
-void UIWebView::start(const NSURLRequest& request, int redirects) {
-  if (transfer_) transfer_->cancel();
-  uint64_t generation = ++*generation_;
-  loading_ = true;
-  auto weak = std::weak_ptr<UIView>(weak_from_this());
-  auto gen = generation_;
-  auto result = std::make_shared<FetchResult>();
-  HTTPTransfer::Handlers h;
-  h.response = [result, request](const NSHTTPURLResponse& r) {
-    result->status = r.statusCode;
-    result->contentType = r.valueForHTTPHeaderField("Content-Type").value_or("");
-    if (r.statusCode >= 300 && r.statusCode < 400) {
-      auto location = r.valueForHTTPHeaderField("Location");
-      if (location) result->location = httpResolveURL(request.url, *location).value_or("");
-    }
-  };
-  h.data = [result](std::string_view piece) { result->body.append(piece); };
-  h.done = [weak, gen, generation, request, redirects, result](const std::optional<NSError>& e) {
-    result->error = e;
-    RunLoop::main().post([weak, gen, generation, request, redirects, result] {
-      auto view = std::static_pointer_cast<UIWebView>(weak.lock());
-      if (!view || *gen != generation) return;  // gone, or replaced by a newer load
-      view->transfer_.reset();
-      view->completed(request, redirects, *result);
-    });
-  };
-  transfer_ = HTTPTransfer::start(request, HTTPTransfer::Redirects::kDeliver, std::move(h));
-}
-
-void UIWebView::completed(const NSURLRequest& request, int redirects, const FetchResult& r) {
-  auto self = shared_from_this();
+void UIWebView::startNavigation(const NSURLRequest& request, UIWebViewNavigationType type,
+                                std::optional<int> historyIndex) {
+  auto self = weak_from_this().lock();  // the delegate may drop the view
   auto d = delegate();
-  if (r.error) {
-    loading_ = false;
-    if (d) d->webViewDidFailLoadWithError(*this, *r.error);
+  if (d && !d->webViewShouldStartLoadWithRequest(*this, request, type)) return;
+  engine_->stop();
+  uint64_t generation = ++*generation_;
+  pendingIndex_ = historyIndex;
+  loading_ = true;
+  if (d) d->webViewDidStartLoad(*this);
+  if (*generation_ != generation) return;  // the notice started another load or stopped this one
+  if (!isHTTP(request.url)) {
+    // Never reaches the network; fails on the run loop like any other load.
+    std::weak_ptr<UIView> weak = weak_from_this();
+    std::weak_ptr<uint64_t> gen = generation_;
+    RunLoop::main().post([weak, gen, generation] {
+      auto view = std::static_pointer_cast<UIWebView>(weak.lock());
+      auto g = gen.lock();
+      if (view && g && *g == generation)
+        view->engineDidFailLoad(NSError::urlError(NSURLErrorUnsupportedURL));
+    });
     return;
   }
-  if (r.status >= 300 && r.status < 400 && !r.location.empty()) {
-    if (redirects >= kMaxRedirects) {
-      loading_ = false;
-      if (d)
-        d->webViewDidFailLoadWithError(*this, NSError::urlError(NSURLErrorHTTPTooManyRedirects));
-      return;
-    }
-    NSURLRequest next = request;
-    next.url = r.location;
-    if (d && !d->webViewShouldStartLoadWithRequest(*this, next, UIWebViewNavigationTypeOther)) {
-      loading_ = false;
-      if (d)
-        d->webViewDidFailLoadWithError(*this, {"WebKitErrorDomain", 102, "Frame load interrupted"});
-      return;
-    }
-    start(next, redirects + 1);
-    return;
-  }
-  current_ = request;
-  status_ = r.status;
-  body_ = r.body;
-  loading_ = false;
-  if (r.status >= 200 && r.status < 300) {
-    URLCache::sharedURLCache().storeCachedResponse(request.url, {r.status, r.contentType, r.body});
-  }
-  if (d) d->webViewDidFinishLoad(*this);
+  trace("web-load", traceURL(request.url));
+  engine_->load(request);
 }
 
-std::string UIWebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
+std::optional<NSError> UIWebView::engineWillRedirect(const NSURLRequest& request) {
+  auto self = weak_from_this().lock();
+  auto d = delegate();
+  if (d && !d->webViewShouldStartLoadWithRequest(*this, request, UIWebViewNavigationTypeOther))
+    return NSError{"WebKitErrorDomain", 102, "Frame load interrupted"};
+  if (!isHTTP(request.url)) return NSError::urlError(NSURLErrorUnsupportedURL);
+  trace("web-load", traceURL(request.url));
+  return std::nullopt;
+}
+
+void UIWebView::engineDidReceiveResponse(const NSURLRequest& request, long statusCode) {
+  current_ = request;
+  status_ = statusCode;
+  if (pendingIndex_ && *pendingIndex_ >= 0 && *pendingIndex_ < static_cast<int>(history_.size())) {
+    index_ = *pendingIndex_;
+    history_[index_] = request;
+  } else {
+    history_.resize(index_ + 1);
+    history_.push_back(request);
+    index_ = static_cast<int>(history_.size()) - 1;
+  }
+  pendingIndex_.reset();
+}
+
+void UIWebView::engineDidFinishLoad(const std::string& body) {
+  auto self = weak_from_this().lock();
+  body_ = body;
+  loading_ = false;
+  if (auto d = delegate()) d->webViewDidFinishLoad(*this);
+}
+
+void UIWebView::engineDidFailLoad(const NSError& error) {
+  auto self = weak_from_this().lock();
+  loading_ = false;
+  pendingIndex_.reset();
+  if (auto d = delegate()) d->webViewDidFailLoadWithError(*this, error);
+}
+
+std::string UIWebView::stringByEvaluatingJavaScriptFromString(
+    const std::string& script, std::optional<std::string> traceText) {
   scripts_.push_back(script);
+  trace("web-eval", traceField(traceText ? *traceText : script));
+  if (auto answer = engine_->evaluateScript(script)) return *answer;
   return scriptHandler_ ? scriptHandler_(script) : std::string();
+}
+
+namespace {
+
+// Paints the tree in order, so the last shown web view met is the topmost.
+void visit(const std::shared_ptr<UIView>& view, std::shared_ptr<UIWebView>& top) {
+  if (!view || view->hidden) return;
+  if (auto web = std::dynamic_pointer_cast<UIWebView>(view)) top = web;
+  for (const auto& sub : view->subviews()) visit(sub, top);
+}
+
+}  // namespace
+
+std::shared_ptr<UIWebView> frontWebView() {
+  auto window = UIApplication::sharedApplication().keyWindow();
+  if (!window || window->hidden) return nullptr;
+  std::shared_ptr<UIWebView> top;
+  visit(window, top);
+  auto controller = window->rootViewController();
+  if (controller) {
+    auto root = controller->view();
+    if (root && !root->isDescendantOfView(window.get())) visit(root, top);
+    for (auto vc = controller->presentedViewController(); vc; vc = vc->presentedViewController())
+      visit(vc->view(), top);
+  }
+  return top;
 }
 
 }  // namespace platform

@@ -1,9 +1,13 @@
-// A headless UIWebView: loadRequest fetches the page through the HTTP engine (HTTPTransfer.h) and
-// reports to its delegate on the main run loop. Redirects come back through the
-// delegate's navigation decision like any other navigation (at most kMaxRedirects per load).
-// Cookies go through HTTPCookieStorage, responses are recorded in URLCache. Scripts evaluated in
-// the page are recorded and answered by a handler that a test or the host installs.
-// Make web views with std::make_shared: a load reports back only while the view is owned.
+// A UIWebView for a headless process. Every navigation, of any scheme (a load, a page's own
+// navigation, a redirect, going back), is first asked of the delegate; only http and https ever
+// reach the network, through the engine "webview.engine" chooses (webview/WebViewEngine.h).
+// Loads report to the delegate on the main run loop (start, then finish or failure) and are
+// traced as "web-load URL" (redacted); scripts evaluated in the page as "web-eval SCRIPT".
+// "The current page" is the URL of the last load whose response arrived (after redirects); a
+// failed load leaves it as it was. Cookies go through HTTPCookieStorage, pages into URLCache.
+// Where the engine runs no page script (headless), a handler that a test or the host installs
+// answers the scripts. Make web views with std::make_shared: a load reports back only while the
+// view is owned.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +20,7 @@
 #include "platform/HTTPTransfer.h"
 #include "platform/UIKit.h"
 #include "platform/URLRequest.h"
+#include "platform/webview/WebViewEngine.h"
 
 namespace platform {
 
@@ -26,6 +31,14 @@ enum UIWebViewNavigationType {
   UIWebViewNavigationTypeReload = 3,
   UIWebViewNavigationTypeFormResubmitted = 4,
   UIWebViewNavigationTypeOther = 5
+};
+
+// UIDataDetectorTypes bits; only kept.
+enum : unsigned {
+  UIDataDetectorTypeNone = 0,
+  UIDataDetectorTypePhoneNumber = 1,
+  UIDataDetectorTypeLink = 2,
+  UIDataDetectorTypeAll = ~0u
 };
 
 class UIWebView;
@@ -48,9 +61,10 @@ class UIScrollView : public UIView {
  public:
   using UIView::UIView;
   bool bounces = true;
+  bool scrollEnabled = true;
 };
 
-class UIWebView : public UIView {
+class UIWebView : public UIView, private WebViewEngineHost {
  public:
   static constexpr int kMaxRedirects = HTTPTransfer::kMaxRedirects;
 
@@ -60,47 +74,77 @@ class UIWebView : public UIView {
   void setDelegate(std::weak_ptr<UIWebViewDelegate> delegate) { delegate_ = std::move(delegate); }
   std::shared_ptr<UIWebViewDelegate> delegate() const { return delegate_.lock(); }
 
-  // Call on the main thread. Asks the delegate (navigation type Other), then loads; a new load
-  // abandons one in progress. Only http and https are fetched; other schemes fail the load.
+  // Call on the main thread. Asks the delegate (navigation type Other), then loads with the
+  // request's method, body, headers, cache policy and time-out; a new load abandons one in
+  // progress. Other schemes than http and https, when allowed, fail the load (unsupported URL).
   void loadRequest(const NSURLRequest& request);
-  // A navigation started by the page (a link, a form, a script setting location): asked of the
-  // delegate with `type`, loaded when allowed. Tests and the events file play the page this way.
+  // A navigation started by the page (a link, a form): asked of the delegate with `type`,
+  // loaded when allowed.
   void navigate(const std::string& url,
                 UIWebViewNavigationType type = UIWebViewNavigationTypeLinkClicked);
+  // As a page script setting location would: the delegate decides (type Other); an allowed http
+  // or https navigation loads. Tests and the events file play the page this way.
+  void navigateFromPage(const std::string& url) { navigate(url, UIWebViewNavigationTypeOther); }
   void stopLoading();
   void reload();
   bool isLoading() const { return loading_; }
 
-  // The last request loaded (after redirects) and its page.
+  // History of the pages loaded in this view.
+  bool canGoBack() const { return index_ > 0; }
+  bool canGoForward() const { return index_ + 1 < static_cast<int>(history_.size()); }
+  void goBack();
+  void goForward();
+
+  // The request of the current page (after redirects), its URL, status and body.
   std::optional<NSURLRequest> request() const { return current_; }
+  std::optional<std::string> currentPageURL() const {
+    return current_ ? std::optional<std::string>(current_->url) : std::nullopt;
+  }
   long statusCode() const { return status_; }
   const std::string& pageBody() const { return body_; }
 
-  // Records the script; the answer is the handler's (empty text without one).
-  std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
+  // Records and traces the script ("web-eval", showing `traceText` instead of the script when
+  // given: callers withhold what must not be logged) and returns the page's answer (without a
+  // page script runtime, the handler's; empty text without one).
+  std::string stringByEvaluatingJavaScriptFromString(const std::string& script,
+                                                     std::optional<std::string> traceText = {});
   const std::vector<std::string>& evaluatedScripts() const { return scripts_; }
   void setScriptHandler(std::function<std::string(const std::string&)> handler) {
     scriptHandler_ = std::move(handler);
   }
 
   std::shared_ptr<UIScrollView> scrollView() const { return scrollView_; }
+  const char* engineName() const { return engine_->name(); }
   bool scalesPageToFit = false;
+  unsigned dataDetectorTypes = UIDataDetectorTypePhoneNumber;
+  void setDataDetectorTypes(unsigned types) { dataDetectorTypes = types; }
 
  private:
-  struct FetchResult;
-  void start(const NSURLRequest& request, int redirects);
-  void completed(const NSURLRequest& request, int redirects, const FetchResult& result);
+  void startNavigation(const NSURLRequest& request, UIWebViewNavigationType type,
+                       std::optional<int> historyIndex);
+  std::optional<NSError> engineWillRedirect(const NSURLRequest& request) override;
+  void engineDidReceiveResponse(const NSURLRequest& request, long statusCode) override;
+  void engineDidFinishLoad(const std::string& body) override;
+  void engineDidFailLoad(const NSError& error) override;
 
   std::weak_ptr<UIWebViewDelegate> delegate_;
   std::shared_ptr<UIScrollView> scrollView_;
-  std::shared_ptr<uint64_t> generation_;  // shared with transfers so stale results are dropped
-  std::shared_ptr<HTTPTransfer> transfer_;
+  std::unique_ptr<WebViewEngine> engine_;
+  std::shared_ptr<uint64_t> generation_;  // shared with posted failures so stale ones are dropped
   std::optional<NSURLRequest> current_;
   std::string body_;
   long status_ = 0;
   bool loading_ = false;
+  std::vector<NSURLRequest> history_;
+  int index_ = -1;
+  std::optional<int> pendingIndex_;  // the history entry a back or forward load goes to
   std::vector<std::string> scripts_;
   std::function<std::string(const std::string&)> scriptHandler_;
 };
+
+// The front web view: the topmost shown one in the key window's tree (presented view
+// controllers above their presenters, later subviews above earlier ones); none when no web
+// view is shown.
+std::shared_ptr<UIWebView> frontWebView();
 
 }  // namespace platform

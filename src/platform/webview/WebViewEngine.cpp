@@ -1,0 +1,20 @@
+// The one place that picks the web view engine.
+#include "platform/webview/WebViewEngine.h"
+
+#include "platform/Log.h"
+#include "platform/Settings.h"
+#include "platform/webview/HeadlessWebViewEngine.h"
+
+namespace platform {
+
+std::unique_ptr<WebViewEngine> makeWebViewEngine(WebViewEngineHost& host) {
+  std::string name = Settings::shared().get("webview.engine", "headless");
+  if (name != "headless") {
+    static bool told = false;
+    if (!told) NSLog("webview.engine names an engine this build lacks; using headless");
+    told = true;
+  }
+  return std::make_unique<HeadlessWebViewEngine>(host);
+}
+
+}  // namespace platform

@@ -1,0 +1,44 @@
+// The seam between a web view and the engine that loads and runs its pages. UIWebView keeps what
+// every engine shares (the delegate's navigation decisions, load notices, history, the current
+// page, the trace); an engine only fetches and shows. makeWebViewEngine is the one place that
+// chooses the engine, by the setting "webview.engine": "headless" (the default and, for now, the
+// only one: pages are fetched through the HTTP engine and run no script).
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/URLRequest.h"
+
+namespace platform {
+
+// What an engine reports to its web view; every call on the main thread.
+class WebViewEngineHost {
+ public:
+  virtual ~WebViewEngineHost() = default;
+  // The load in progress is redirected to `request`. Empty: follow it; else the load fails with
+  // the error returned.
+  virtual std::optional<NSError> engineWillRedirect(const NSURLRequest& request) = 0;
+  // The main frame's response arrived; `request` is the one it answers (after redirects).
+  virtual void engineDidReceiveResponse(const NSURLRequest& request, long statusCode) = 0;
+  virtual void engineDidFinishLoad(const std::string& body) = 0;
+  virtual void engineDidFailLoad(const NSError& error) = 0;
+};
+
+class WebViewEngine {
+ public:
+  virtual ~WebViewEngine() = default;
+  virtual const char* name() const = 0;
+  // Loads an http or https request its web view has allowed, ending any load in progress.
+  virtual void load(const NSURLRequest& request) = 0;
+  // Ends the load in progress without a report.
+  virtual void stop() = 0;
+  // The page's answer to a script; empty when the engine runs no page script.
+  virtual std::optional<std::string> evaluateScript(const std::string& script) = 0;
+};
+
+// The engine "webview.engine" names; an unknown name gets the headless one.
+std::unique_ptr<WebViewEngine> makeWebViewEngine(WebViewEngineHost& host);
+
+}  // namespace platform

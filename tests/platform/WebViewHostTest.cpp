@@ -1,0 +1,173 @@
+// The host program with a web view: it ends promptly while a load waits on a server that never
+// answers (by "quit" and by SIGTERM, well inside the load's 60 s time-out), and "page-navigate"
+// makes the front web view navigate as its page would.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "platform/Plist.h"
+#include "support/LocalHttpServer.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using testsupport::TempDir;
+using testsupport::writeFile;
+
+class WebViewHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    http_.server().Get("/never", [this](const httplib::Request&, httplib::Response& res) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      hits_.push_back("/never");
+      cv_.notify_all();
+      cv_.wait(lock, [this] { return release_; });
+      res.set_content("too late", "text/plain");
+    });
+    for (const char* page : {"/start", "/second"}) {
+      http_.server().Get(page, [this](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        hits_.push_back(req.path);
+        cv_.notify_all();
+        res.set_content("<html></html>", "text/html");
+      });
+    }
+    ASSERT_GT(http_.start(), 0);
+    platform::Value info = platform::Value::Dictionary{};
+    info.set("CFBundleIdentifier", "com.example.webhost");
+    ASSERT_TRUE(platform::writePlistFile(bundle_ / "Info.plist", info));
+  }
+  void writeMain(const std::string& firstPage) {
+    writeFile(bundle_ / "src/main.lua",
+              firstPage.empty()
+                  ? "print('up')\n"
+                  : "SystemUtil:lodeWebView('" + http_.url(firstPage) + "', 0, 0, 320, 480)\n");
+  }
+  void TearDown() override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      release_ = true;
+    }
+    cv_.notify_all();
+    http_.stop();
+  }
+
+  // Starts gameshell (tracing to a file) with the events feed on a pipe; returns its pid and the
+  // pipe's write end.
+  pid_t spawn(int* feed) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    std::string bin = testsupport::gameshellBinary();
+    std::string bundle = bundle_.path().string(), home = home_.path().string();
+    std::string out = (home_ / "out.txt").string();
+    pid_t pid = fork();
+    if (pid == 0) {
+      dup2(fds[0], 0);
+      int file = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(file, 1);
+      close(fds[0]);
+      close(fds[1]);
+      execl(bin.c_str(), bin.c_str(), "--bundle", bundle.c_str(), "--home", home.c_str(),
+            "--events", "-", "--trace", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[0]);
+    *feed = fds[1];
+    return pid;
+  }
+  std::string output() { return testsupport::readFile(home_ / "out.txt"); }
+
+  void waitForRequest(const std::string& path) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ASSERT_TRUE(cv_.wait_for(lock, std::chrono::seconds(60), [&] {
+      return std::find(hits_.begin(), hits_.end(), path) != hits_.end();
+    })) << path;
+  }
+  static void send(int feed, const std::string& line) {
+    ASSERT_EQ(write(feed, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+  }
+
+  // The exit status, or -1 when the process is still running after `seconds` (then killed).
+  static int waitExit(pid_t pid, int seconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  testsupport::LocalHttpServer http_;
+  TempDir bundle_, home_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::vector<std::string> hits_;
+  bool release_ = false;
+};
+
+TEST_F(WebViewHostTest, QuitEndsTheRunWhileALoadIsPending) {
+  writeMain("/never");
+  int feed = -1;
+  pid_t pid = spawn(&feed);
+  ASSERT_GT(pid, 0);
+  waitForRequest("/never");
+  send(feed, "quit\n");
+  EXPECT_EQ(waitExit(pid, 30), 0);  // the load alone would hold it for 60 s
+  close(feed);
+}
+
+TEST_F(WebViewHostTest, SigtermEndsTheRunWhileALoadIsPending) {
+  writeMain("/never");
+  int feed = -1;
+  pid_t pid = spawn(&feed);
+  ASSERT_GT(pid, 0);
+  waitForRequest("/never");
+  kill(pid, SIGTERM);
+  EXPECT_EQ(waitExit(pid, 30), 0);
+  close(feed);
+}
+
+TEST_F(WebViewHostTest, PageNavigateLoadsInTheFrontWebView) {
+  writeMain("/start");
+  int feed = -1;
+  pid_t pid = spawn(&feed);
+  ASSERT_GT(pid, 0);
+  waitForRequest("/start");
+  send(feed, "page-navigate " + http_.url("/second?token=CANARY7&n=1") + "\n");
+  waitForRequest("/second");
+  send(feed, "quit\n");
+  EXPECT_EQ(waitExit(pid, 30), 0);
+  close(feed);
+  std::string out = output();
+  EXPECT_EQ(out.find("CANARY7"), std::string::npos);
+}
+
+TEST_F(WebViewHostTest, PageNavigateWithoutAWebViewSaysSoAndChangesNothing) {
+  writeMain("");
+  TempDir events;
+  writeFile(events / "events.txt",
+            "page-navigate " + http_.url("/second?token=CANARY8") + "\nquit\n");
+  auto r = testsupport::runGameshell({"--bundle", bundle_.path().string(), "--home",
+                                      home_.path().string(), "--events",
+                                      (events / "events.txt").string()});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "up\n");
+  EXPECT_EQ(r.err, "gameshell: page-navigate: no web view is shown\n");
+  std::lock_guard<std::mutex> lock(mutex_);
+  EXPECT_TRUE(hits_.empty());
+}
+
+}  // namespace

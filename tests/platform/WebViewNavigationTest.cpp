@@ -1,0 +1,352 @@
+// The web view's navigations against a real HTTP server on 127.0.0.1: every navigation asked of
+// the delegate (other schemes never fetched), requests with method, body and cache policy,
+// history, the current page, time-outs, the trace, and which web view is in front.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <mutex>
+
+#include "platform/HTTPCookieStorage.h"
+#include "platform/Log.h"
+#include "platform/RunLoop.h"
+#include "platform/Settings.h"
+#include "platform/Trace.h"
+#include "platform/URLCache.h"
+#include "platform/WebView.h"
+#include "support/LocalHttpServer.h"
+
+using namespace platform;
+
+namespace {
+
+struct Recorder : UIWebViewDelegate {
+  std::vector<std::pair<std::string, UIWebViewNavigationType>> asked;
+  std::string refuse;  // URL substring to refuse
+  int started = 0, finished = 0;
+  std::vector<NSError> errors;
+  bool webViewShouldStartLoadWithRequest(UIWebView&, const NSURLRequest& r,
+                                         UIWebViewNavigationType type) override {
+    asked.emplace_back(r.url, type);
+    return refuse.empty() || r.url.find(refuse) == std::string::npos;
+  }
+  void webViewDidStartLoad(UIWebView&) override { ++started; }
+  void webViewDidFinishLoad(UIWebView&) override { ++finished; }
+  void webViewDidFailLoadWithError(UIWebView&, const NSError& e) override { errors.push_back(e); }
+  int ended() const { return finished + static_cast<int>(errors.size()); }
+};
+
+class WebViewNavigationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    httpGlobalInit();
+    RunLoop::main().bindToCurrentThread();
+    RunLoop::main().reset();
+    RunLoop::main().setVirtualClock(false);
+    Settings::shared().clear();
+    HTTPCookieStorage::sharedHTTPCookieStorage().deleteAllCookies();
+    URLCache::sharedURLCache().removeAllCachedResponses();
+    auto& s = http_.server();
+    auto page = [this](const httplib::Request& req, httplib::Response& res) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        hits_.push_back(req.method + " " + req.path);
+      }
+      if (req.path == "/missing") res.status = 404;
+      res.set_content(req.method + "|" + req.body + "|" + req.get_header_value("Cache-Control"),
+                      "text/html");
+    };
+    for (const char* p : {"/a", "/b", "/c", "/missing", "/form"}) {
+      s.Get(p, page);
+      s.Post(p, page);
+    }
+    s.Get("/go", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/b"); });
+    s.Get("/to-app", [](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect("ironmarch://getSDKVersion#%7B%7D");
+    });
+    s.Post("/post-back",
+           [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/form", 302); });
+    s.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      cv_.wait(lock, [this] { return release_; });
+      res.set_content("late", "text/plain");
+    });
+    ASSERT_GT(http_.start(), 0);
+    view_ = std::make_shared<UIWebView>(CGRect{0, 0, 320, 480});
+    view_->setDelegate(delegate_);
+    traceId_ = addTraceObserver([this](std::string_view kind, std::string_view detail) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      traces_.push_back(std::string(kind) + " " + std::string(detail));
+    });
+  }
+  void TearDown() override {
+    removeTraceObserver(traceId_);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      release_ = true;
+    }
+    cv_.notify_all();
+    http_.stop();
+    Settings::shared().clear();
+  }
+  std::string url(const std::string& path) const { return http_.url(path); }
+  void waitForEnd(int before) {
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return delegate_->ended() > before; }, 60));
+  }
+  void load(const NSURLRequest& r) {
+    int before = delegate_->ended();
+    view_->loadRequest(r);
+    waitForEnd(before);
+  }
+  void load(const std::string& u) { load(NSURLRequest::requestWithURL(u)); }
+  std::vector<std::string> hits() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return hits_;
+  }
+  std::vector<std::string> traces(const std::string& kind) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> out;
+    for (const auto& t : traces_) {
+      if (t.starts_with(kind + " ")) out.push_back(t);
+    }
+    return out;
+  }
+
+  testsupport::LocalHttpServer http_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool release_ = false;
+  std::vector<std::string> hits_;
+  std::vector<std::string> traces_;
+  int traceId_ = 0;
+  std::shared_ptr<Recorder> delegate_ = std::make_shared<Recorder>();
+  std::shared_ptr<UIWebView> view_;
+};
+
+TEST_F(WebViewNavigationTest, RequestsCarryMethodBodyAndCachePolicy) {
+  NSMutableURLRequest post = NSMutableURLRequest::requestWithURL(
+      url("/form"), NSURLRequestReloadIgnoringLocalAndRemoteCacheData, 30);
+  post.setHTTPMethod("POST");
+  post.setHTTPBody("resultCode=OTAwMA==");
+  load(post);
+  EXPECT_EQ(view_->pageBody(), "POST|resultCode=OTAwMA==|no-cache");
+
+  // A POST answered by a redirect goes on as a GET, asked of the delegate.
+  NSMutableURLRequest postBack = NSMutableURLRequest::requestWithURL(url("/post-back"));
+  postBack.setHTTPMethod("POST");
+  postBack.setHTTPBody("x=1");
+  load(postBack);
+  EXPECT_EQ(view_->currentPageURL(), url("/form"));
+  EXPECT_EQ(view_->pageBody(), "GET||");
+
+  // Cached data: answered from the cache without a request, or failing without one.
+  load(url("/a"));
+  size_t before = hits().size();
+  load(NSURLRequest::requestWithURL(url("/a"), NSURLRequestReturnCacheDataDontLoad, 10));
+  EXPECT_EQ(view_->pageBody(), "GET||");
+  load(NSURLRequest::requestWithURL(url("/c"), NSURLRequestReturnCacheDataDontLoad, 10));
+  EXPECT_EQ(delegate_->errors.back().code, NSURLErrorResourceUnavailable);
+  EXPECT_EQ(hits().size(), before);
+  load(NSURLRequest::requestWithURL(url("/c"), NSURLRequestReturnCacheDataElseLoad, 10));
+  EXPECT_EQ(hits().size(), before + 1);
+}
+
+TEST_F(WebViewNavigationTest, EveryNavigationIsAskedAndOnlyHttpIsFetched) {
+  load(url("/a"));
+  struct Case {
+    std::string url;
+    bool allow;
+    std::optional<int64_t> failure;  // with no failure the page loads
+  } cases[] = {
+      {"ironmarch://getSDKVersion#%7B%22callbackId%22%3A7%7D", false, std::nullopt},
+      {"ironmarch://getSDKVersion#%7B%7D", true, NSURLErrorUnsupportedURL},
+      {"vm://pay?order=1", true, NSURLErrorUnsupportedURL},
+      {"TolvalinkAuthLogin://auth", true, NSURLErrorUnsupportedURL},
+      {"file:///etc/passwd", true, NSURLErrorUnsupportedURL},
+      {url("/b"), false, std::nullopt},
+      {url("/b"), true, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    delegate_->refuse = c.allow ? "" : c.url;
+    delegate_->asked.clear();
+    int before = delegate_->ended();
+    size_t hitsBefore = hits().size();
+    view_->navigateFromPage(c.url);
+    ASSERT_EQ(delegate_->asked.size(), 1u) << c.url;
+    EXPECT_EQ(delegate_->asked[0].second, UIWebViewNavigationTypeOther) << c.url;
+    if (!c.allow) {
+      EXPECT_FALSE(view_->isLoading()) << c.url;
+      continue;
+    }
+    waitForEnd(before);
+    if (c.failure) {
+      EXPECT_EQ(delegate_->errors.back().code, *c.failure) << c.url;
+      EXPECT_EQ(hits().size(), hitsBefore) << c.url;
+    } else {
+      EXPECT_EQ(hits().size(), hitsBefore + 1) << c.url;
+    }
+  }
+  EXPECT_EQ(view_->currentPageURL(), url("/b"));
+
+  // A redirect to another scheme is asked of the delegate and never followed.
+  delegate_->refuse.clear();
+  delegate_->asked.clear();
+  load(url("/to-app"));
+  ASSERT_EQ(delegate_->asked.size(), 2u);
+  EXPECT_EQ(delegate_->asked[1].first, "ironmarch://getSDKVersion#%7B%7D");
+  EXPECT_EQ(delegate_->errors.back().code, NSURLErrorUnsupportedURL);
+  EXPECT_EQ(view_->currentPageURL(), url("/b"));
+}
+
+TEST_F(WebViewNavigationTest, HistoryGoesBackAndForward) {
+  EXPECT_FALSE(view_->canGoBack());
+  load(url("/a"));
+  EXPECT_FALSE(view_->canGoBack());
+  load(url("/go"));  // redirected: the entry is the page it ended on
+  load(url("/c"));
+  ASSERT_TRUE(view_->canGoBack());
+
+  delegate_->asked.clear();
+  int before = delegate_->ended();
+  view_->goBack();
+  waitForEnd(before);
+  EXPECT_EQ(delegate_->asked,
+            (decltype(delegate_->asked){{url("/b"), UIWebViewNavigationTypeBackForward}}));
+  EXPECT_EQ(view_->currentPageURL(), url("/b"));
+  EXPECT_TRUE(view_->canGoBack());
+  EXPECT_TRUE(view_->canGoForward());
+
+  // A refused back navigation stays where it is.
+  delegate_->refuse = "/a";
+  view_->goBack();
+  EXPECT_EQ(view_->currentPageURL(), url("/b"));
+  delegate_->refuse.clear();
+
+  before = delegate_->ended();
+  view_->goBack();
+  waitForEnd(before);
+  EXPECT_EQ(view_->currentPageURL(), url("/a"));
+  EXPECT_FALSE(view_->canGoBack());
+
+  // A new page drops the pages ahead.
+  load(url("/missing"));
+  EXPECT_FALSE(view_->canGoForward());
+  before = delegate_->ended();
+  view_->goBack();
+  waitForEnd(before);
+  EXPECT_EQ(view_->currentPageURL(), url("/a"));
+  EXPECT_FALSE(view_->canGoBack());
+}
+
+TEST_F(WebViewNavigationTest, CurrentPageIsTheLastLoadWhoseResponseArrived) {
+  EXPECT_EQ(view_->currentPageURL(), std::nullopt);
+  load(url("/go"));
+  EXPECT_EQ(view_->currentPageURL(), url("/b"));
+  load(url("/missing"));  // an HTTP error page is still a page
+  EXPECT_EQ(view_->currentPageURL(), url("/missing"));
+  EXPECT_EQ(view_->statusCode(), 404);
+
+  load("http://127.0.0.1:1/");  // nothing listens there
+  EXPECT_EQ(view_->currentPageURL(), url("/missing"));
+  delegate_->refuse = "/b";
+  load(url("/go"));  // its redirect refused
+  EXPECT_EQ(delegate_->errors.back().code, 102);
+  EXPECT_EQ(view_->currentPageURL(), url("/missing"));
+  delegate_->refuse.clear();
+
+  // The request's time-out (scaled) fails the load; the page stays.
+  Settings::shared().set("http.timeoutScale", "0.01");
+  load(NSURLRequest::requestWithURL(url("/slow"), NSURLRequestReloadIgnoringLocalCacheData, 10));
+  EXPECT_EQ(delegate_->errors.back().code, NSURLErrorTimedOut);
+  EXPECT_EQ(view_->currentPageURL(), url("/missing"));
+  EXPECT_EQ(delegate_->started, delegate_->ended());
+}
+
+TEST_F(WebViewNavigationTest, LoadsAndScriptsAreTracedWithoutSecrets) {
+  std::vector<std::string> logs;
+  LogSink old = setLogSink([&](std::string_view line) { logs.emplace_back(line); });
+  load(url("/go?token=SECRET1&x=1"));
+  load("http://127.0.0.1:1/login?session=SECRET2");
+  view_->navigateFromPage("ironmarch://x#SECRET3");
+  waitForEnd(delegate_->ended());
+  setLogSink(old);
+
+  EXPECT_EQ(traces("web-load"),
+            (std::vector<std::string>{"web-load " + url("/go?token=…&x=1"), "web-load " + url("/b"),
+                                      "web-load http://127.0.0.1:1/login?session=…"}));
+  for (const auto& e : delegate_->errors) {
+    EXPECT_EQ(e.localizedDescription.find("SECRET"), std::string::npos);
+  }
+  for (const auto& line : logs) EXPECT_EQ(line.find("SECRET"), std::string::npos) << line;
+  for (const auto& t : traces_) EXPECT_EQ(t.find("SECRET"), std::string::npos) << t;
+
+  view_->setScriptHandler([](const std::string& s) { return s == "1+1" ? "2" : ""; });
+  EXPECT_EQ(view_->stringByEvaluatingJavaScriptFromString("1+1"), "2");
+  view_->stringByEvaluatingJavaScriptFromString("f('a|b\nc')");
+  view_->stringByEvaluatingJavaScriptFromString(
+      "NativeBridge.resultForCallback(7,{\"t\":\"X\"})",
+      "NativeBridge.resultForCallback(7,<9 bytes withheld>)");
+  EXPECT_EQ(
+      traces("web-eval"),
+      (std::vector<std::string>{"web-eval 1+1", "web-eval f('a\\|b\\nc')",
+                                "web-eval NativeBridge.resultForCallback(7,<9 bytes withheld>)"}));
+  EXPECT_EQ(view_->evaluatedScripts().back(), "NativeBridge.resultForCallback(7,{\"t\":\"X\"})");
+}
+
+TEST(WebViewEngineTest, HeadlessIsChosenByTheSetting) {
+  Settings::shared().clear();
+  EXPECT_STREQ(UIWebView().engineName(), "headless");
+  Settings::shared().set("webview.engine", "chromium");  // not in this build
+  std::vector<std::string> logs;
+  LogSink old = setLogSink([&](std::string_view line) { logs.emplace_back(line); });
+  EXPECT_STREQ(UIWebView().engineName(), "headless");
+  setLogSink(old);
+  EXPECT_EQ(logs.size(), 1u);
+  Settings::shared().clear();
+}
+
+TEST(FrontWebViewTest, TopmostShownWebViewOfTheKeyWindow) {
+  auto& app = UIApplication::sharedApplication();
+  app.reset();
+  EXPECT_EQ(frontWebView(), nullptr);  // no key window
+
+  auto window = std::make_shared<UIWindow>(CGRect{0, 0, 320, 480});
+  auto root = std::make_shared<UIViewController>();
+  auto rootView = std::make_shared<UIView>(CGRect{0, 0, 320, 480});
+  root->setView(rootView);
+  window->setRootViewController(root);
+  window->addSubview(rootView);
+  window->makeKeyAndVisible();
+  EXPECT_EQ(frontWebView(), nullptr);
+
+  auto first = std::make_shared<UIWebView>();
+  auto second = std::make_shared<UIWebView>();
+  auto holder = std::make_shared<UIView>();
+  rootView->addSubview(first);
+  rootView->addSubview(holder);
+  holder->addSubview(second);
+  EXPECT_EQ(frontWebView(), second);  // later subviews above earlier ones, at any depth
+  rootView->bringSubviewToFront(first);
+  EXPECT_EQ(frontWebView(), first);
+  first->hidden = true;
+  EXPECT_EQ(frontWebView(), second);
+
+  // A presented controller's web view is above everything of its presenter.
+  auto presented = std::make_shared<UIViewController>();
+  auto page = std::make_shared<UIView>();
+  auto payment = std::make_shared<UIWebView>();
+  page->addSubview(payment);
+  presented->setView(page);
+  root->presentViewController(presented);
+  EXPECT_EQ(frontWebView(), payment);
+  root->dismissViewController();
+  second->removeFromSuperview();
+  EXPECT_EQ(frontWebView(), nullptr);  // the hidden one does not count
+
+  // Another window that is not the key window is not looked at.
+  auto other = std::make_shared<UIWindow>();
+  other->addSubview(second);
+  EXPECT_EQ(frontWebView(), nullptr);
+  app.reset();
+}
+
+}  // namespace
