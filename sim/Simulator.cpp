@@ -361,6 +361,15 @@ std::vector<std::pair<std::string, std::string>> Simulator::settings() const {
   };
 }
 
+std::vector<std::string> Simulator::setArguments() const {
+  std::vector<std::string> args;
+  for (auto& [k, v] : settings()) {
+    args.push_back("--set");
+    args.push_back(k + "=" + v);
+  }
+  return args;
+}
+
 std::string Simulator::loginResultURL(std::string_view mod) const {
   return detail::loginResultURL(*impl_, mod);
 }

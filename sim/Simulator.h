@@ -109,6 +109,8 @@ class Simulator {
   // The client settings that point at this simulator ("login.pageURL", "payment.configURL", ...,
   // "tls.caFile" is not among them: the caller knows its CA).
   std::vector<std::pair<std::string, std::string>> settings() const;
+  // The same as gameshell arguments: "--set", "KEY=VALUE", ...
+  std::vector<std::string> setArguments() const;
 
   // The login result URL the login page navigates to after a sign-in with the given mod value.
   std::string loginResultURL(std::string_view mod = "callbackLogin") const;

@@ -21,8 +21,9 @@ namespace {
 
 const char* kUsage =
     "usage: gameshell-sim [--https CERT KEY] [--fault NAME]... [--record FILE]\n"
-    "                     [--port-file FILE] [--settings-file FILE] [--quick-login-key KEY]\n"
-    "                     [--marker-host HOST] [--slow-ms N] [--list-faults]\n";
+    "                     [--port-file FILE] [--settings-file FILE] [--set-file FILE]\n"
+    "                     [--quick-login-key KEY] [--marker-host HOST] [--slow-ms N]\n"
+    "                     [--list-faults]\n";
 
 bool writeAtomically(const std::filesystem::path& path, const std::string& text) {
   std::filesystem::path tmp = path;
@@ -54,7 +55,7 @@ std::string settingsJson(const sim::Simulator& simulator) {
 int main(int argc, char** argv) {
   sim::Options options;
   std::vector<std::string> faults;
-  std::filesystem::path portFile, settingsFile;
+  std::filesystem::path portFile, settingsFile, setFile;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto next = [&](int n = 1) {
@@ -79,6 +80,9 @@ int main(int argc, char** argv) {
     } else if (a == "--settings-file") {
       next();
       settingsFile = argv[++i];
+    } else if (a == "--set-file") {
+      next();
+      setFile = argv[++i];
     } else if (a == "--quick-login-key") {
       next();
       options.quickLoginAppKey = argv[++i];
@@ -128,6 +132,12 @@ int main(int argc, char** argv) {
   }
   if (!settingsFile.empty() && !writeAtomically(settingsFile, settingsJson(simulator))) {
     std::cerr << "gameshell-sim: cannot write " << settingsFile << "\n";
+    return 1;
+  }
+  std::string setLines;
+  for (auto& [k, v] : simulator.settings()) setLines += k + "=" + v + "\n";
+  if (!setFile.empty() && !writeAtomically(setFile, setLines)) {
+    std::cerr << "gameshell-sim: cannot write " << setFile << "\n";
     return 1;
   }
   std::cout << lines.str() << "ready" << std::endl;

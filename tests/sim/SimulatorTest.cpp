@@ -169,6 +169,10 @@ TEST(SimulatorSettingsTest, SettingsPointAtTheSites) {
   EXPECT_EQ(m["payment.sandboxConfigURL"],
             s.url(Site::PaymentSandbox, "/sdk/paysdk_callback.aspx"));
   EXPECT_EQ(m["payment.markerHost"], "127.0.0.1");
+  auto args = s.setArguments();
+  ASSERT_EQ(args.size(), 2 * m.size());
+  EXPECT_EQ(args[0], "--set");
+  EXPECT_EQ(args[1], "login.pageURL=" + m["login.pageURL"]);
   std::set<std::string> bases;
   for (Site site : sim::kAllSites) bases.insert(s.baseURL(site));
   EXPECT_EQ(bases.size(), std::size(sim::kAllSites));
@@ -293,8 +297,8 @@ std::map<std::string, std::string> readSites(SimProcess& p) {
 TEST(SimProgramTest, PrintsItsSitesServesAndTakesCommands) {
   testsupport::TempDir dir;
   SimProcess p({"--fault", "payment-400", "--port-file", (dir / "ports").string(),
-                "--settings-file", (dir / "settings.json").string(), "--record",
-                (dir / "rec.jsonl").string()});
+                "--settings-file", (dir / "settings.json").string(), "--set-file",
+                (dir / "settings.txt").string(), "--record", (dir / "rec.jsonl").string()});
   auto sites = readSites(p);
   ASSERT_EQ(sites.size(), std::size(sim::kAllSites));
   for (Site site : sim::kAllSites) EXPECT_TRUE(sites.count(std::string(sim::siteName(site))));
@@ -306,6 +310,10 @@ TEST(SimProgramTest, PrintsItsSitesServesAndTakesCommands) {
   ASSERT_TRUE(settings.IsObject());
   EXPECT_EQ(std::string(settings["payment.configURL"].GetString()),
             sites["payment"] + "/sdk/paysdk_callback.aspx");
+
+  EXPECT_NE(testsupport::readFile(dir / "settings.txt")
+                .find("\npayment.configURL=" + sites["payment"] + "/sdk/paysdk_callback.aspx\n"),
+            std::string::npos);
 
   httplib::Client c(sites["payment"]);
   auto status = [&] {
