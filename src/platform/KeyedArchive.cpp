@@ -8,6 +8,8 @@
 #include <mutex>
 #include <set>
 
+#include "platform/Plist.h"
+
 namespace platform {
 
 namespace {
@@ -48,6 +50,8 @@ struct KeyedArchiver::Impl {
   std::map<std::string, uint64_t> classes;
   std::map<std::string, uint64_t> strings;
   plist_t current = nullptr;  // the dictionary of the object being encoded
+  int depth = 0;              // of the plain value being encoded
+  bool tooDeep = false;       // nested past what unarchiving accepts: no archive
 
   plist_t objs() const { return static_cast<plist_t>(objects.get()); }
 
@@ -74,7 +78,18 @@ struct KeyedArchiver::Impl {
     return append(dict);
   }
 
+  // Values nested as deeply as unarchiving reads them; deeper ones make no archive (and end the
+  // recursion here).
   uint64_t encodeValue(const Value& v) {
+    if (depth >= kMaxDepth) {
+      tooDeep = true;
+      return 0;
+    }
+    struct Level {
+      int& d;
+      explicit Level(int& x) : d(x) { ++d; }
+      ~Level() { --d; }
+    } level(depth);
     switch (v.type()) {
       case Value::Type::Null: {
         plist_t d;
@@ -158,6 +173,7 @@ struct KeyedArchiver::Impl {
   }
 
   std::string finish(uint64_t root) {
+    if (tooDeep) return {};
     PlistPtr top(plist_new_dict());
     plist_t t = static_cast<plist_t>(top.get());
     plist_dict_set_item(t, "$archiver", plist_new_string("NSKeyedArchiver"));
@@ -256,7 +272,8 @@ struct ArchiveDecoder {
 
   bool open(const std::string& bytes) {
     // Keyed archives are binary property lists; nothing else is parsed.
-    if (bytes.size() < 8 || bytes.size() > UINT32_MAX || bytes.compare(0, 8, "bplist00") != 0) {
+    if (bytes.size() < 8 || bytes.size() > UINT32_MAX || bytes.compare(0, 8, "bplist00") != 0 ||
+        !plistNestingWithin(bytes)) {
       return false;
     }
     plist_t p = nullptr;
