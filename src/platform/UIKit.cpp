@@ -37,10 +37,23 @@ void UIViewController::dismissViewController() {
   presented_.reset();
 }
 
+namespace {
+// An orientation mask in words: the portrait bits (1 << 1, 1 << 2), the landscape bits (1 << 3,
+// 1 << 4).
+std::string orientationWords(unsigned mask) {
+  std::string words;
+  if (mask & 0x6u) words = "portrait";
+  if (mask & 0x18u) words += words.empty() ? "landscape" : " landscape";
+  return words.empty() ? "none" : words;
+}
+}  // namespace
+
 void UIWindow::makeKeyAndVisible() {
   hidden = false;
   UIApplication::sharedApplication().setKeyWindow(
       std::static_pointer_cast<UIWindow>(shared_from_this()));
+  // As iOS does when a window becomes key: the root view controller says how it may be turned.
+  if (root_) trace("orientations", orientationWords(root_->supportedInterfaceOrientations()));
 }
 
 bool UIWindow::isKeyWindow() const {

@@ -3,6 +3,8 @@
 
 #include "engine/FileUtils.h"
 #include "platform/Log.h"
+#include "platform/Trace.h"
+#include "platform/UIKit.h"
 #include "shell/RootViewController.h"
 #include "shell/SimpleConfigParser.h"
 #include "support/TestSupport.h"
@@ -47,6 +49,29 @@ TEST_P(ConfigTest, OrientationFromConfig) {
         vc.shouldAutorotateToInterfaceOrientation(UIInterfaceOrientationPortraitUpsideDown));
     EXPECT_FALSE(vc.shouldAutorotateToInterfaceOrientation(UIInterfaceOrientationLandscapeRight));
   }
+  SimpleConfigParser::destroyInstance();
+}
+
+TEST_P(ConfigTest, WindowBecomingKeyAsksForTheOrientations) {
+  const Case& c = GetParam();
+  testsupport::TempDir dir;
+  if (c.config) testsupport::writeFile(dir / "config.json", c.config);
+  cocos2d::FileUtils::getInstance()->setSearchPaths({dir.path().string()});
+  std::vector<std::string> logs;
+  std::vector<std::string> traced;
+  platform::setLogSink([&](std::string_view l) { logs.emplace_back(l); });
+  int id = platform::addTraceObserver([&](std::string_view kind, std::string_view detail) {
+    if (kind == "orientations") traced.emplace_back(detail);
+  });
+  SimpleConfigParser::destroyInstance();
+  auto window = std::make_shared<platform::UIWindow>(platform::CGRect{0, 0, 320, 480});
+  window->setRootViewController(std::make_shared<RootViewController>());
+  window->makeKeyAndVisible();
+  platform::removeTraceObserver(id);
+  platform::setLogSink(nullptr);
+  EXPECT_EQ(traced, std::vector<std::string>{
+                        c.mask == UIInterfaceOrientationMaskLandscape ? "landscape" : "portrait"});
+  EXPECT_EQ(static_cast<int>(logs.size()), c.logLines);  // read at launch, not left for later
   SimpleConfigParser::destroyInstance();
 }
 
