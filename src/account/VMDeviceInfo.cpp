@@ -6,21 +6,17 @@
 #include <string_view>
 
 #include "account/UIDevice-LoginHardware.h"
+#include "account/VMLoginSettings.h"
 #include "account/VMLoginUUID.h"
 #include "platform/CoreTelephony.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/Numeric.h"
 #include "platform/Reachability.h"
-#include "platform/Settings.h"
 #include "platform/UIDevice.h"
 #include "platform/UIKit.h"
 
 namespace {
-
-// The same host the login session's reachability probe watches.
-const char kProbeHostSetting[] = "login.probeHost";
-const char kProbeHostDefault[] = "www.apple.com";
 
 VMDeviceInfo::Text nonEmpty(std::string s) {
   if (s.empty()) return std::nullopt;
@@ -86,8 +82,8 @@ VMDeviceInfo::Text VMDeviceInfo::fetchDeviceResolution() const {
 }
 
 int64_t VMDeviceInfo::fetchNetWokType() const {
-  auto monitor = platform::Reachability::reachabilityWithHostName(
-      platform::Settings::shared().get(kProbeHostSetting, kProbeHostDefault));
+  // The same host the login session's reachability probe watches.
+  auto monitor = platform::Reachability::reachabilityWithHostName(loginProbeHost());
   int status = monitor ? monitor->currentReachabilityStatus() : platform::NotReachable;
   if (status != platform::ReachableViaWWAN) return networkTypeFor(status, std::nullopt);
   return networkTypeFor(status, platform::CTTelephonyNetworkInfo().currentRadioAccessTechnology());
