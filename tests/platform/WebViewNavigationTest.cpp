@@ -65,6 +65,11 @@ class WebViewNavigationTest : public ::testing::Test {
     });
     s.Post("/post-back",
            [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/form", 302); });
+    // 307 keeps the method and body: followed on the same origin, not to another one.
+    s.Post("/keep", [this](const httplib::Request& req, httplib::Response& res) {
+      std::string host = req.get_param_value("to") == "other" ? "localhost" : "127.0.0.1";
+      res.set_redirect("http://" + host + ":" + std::to_string(http_.port()) + "/form", 307);
+    });
     s.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
       std::unique_lock<std::mutex> lock(mutex_);
       cv_.wait(lock, [this] { return release_; });
@@ -137,6 +142,17 @@ TEST_F(WebViewNavigationTest, RequestsCarryMethodBodyAndCachePolicy) {
   load(postBack);
   EXPECT_EQ(view_->currentPageURL(), url("/form"));
   EXPECT_EQ(view_->pageBody(), "GET||");
+
+  NSMutableURLRequest keep = NSMutableURLRequest::requestWithURL(url("/keep"));
+  keep.setHTTPMethod("POST");
+  keep.setHTTPBody("pw=1");
+  load(keep);
+  EXPECT_EQ(view_->currentPageURL(), url("/form"));
+  EXPECT_EQ(view_->pageBody(), "POST|pw=1|");
+  keep.url = url("/keep?to=other");
+  load(keep);
+  EXPECT_EQ(view_->currentPageURL(), url("/keep?to=other"));
+  EXPECT_EQ(view_->statusCode(), 307);
 
   // Cached data: answered from the cache without a request, or failing without one.
   load(url("/a"));
