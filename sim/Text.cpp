@@ -70,6 +70,8 @@ std::optional<std::string> base64Decode(std::string_view text) {
       if (d < 0 || pad) return std::nullopt;
       v = v << 6 | unsigned(d);
     }
+    // Bits past the data must be zero: one text per byte string.
+    if ((pad == 2 && (v & 0xFFFF) != 0) || (pad == 1 && (v & 0xFF) != 0)) return std::nullopt;
     out += char(v >> 16);
     if (pad < 2) out += char((v >> 8) & 255);
     if (pad < 1) out += char(v & 255);

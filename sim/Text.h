@@ -13,7 +13,7 @@ namespace sim {
 std::string md5Hex(std::string_view bytes);
 // Standard Base64 (RFC 4648, "=" padding, no line breaks).
 std::string base64Encode(std::string_view bytes);
-// Strict standard Base64; no value for anything else.
+// Strict standard Base64 (canonical padding bits too); no value for anything else.
 std::optional<std::string> base64Decode(std::string_view text);
 // Percent-decoding; "+" becomes a blank when plusIsSpace (form and query items).
 std::string percentDecode(std::string_view text, bool plusIsSpace);
