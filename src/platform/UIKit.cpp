@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/DeviceProfile.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Trace.h"
 
 namespace platform {
@@ -29,12 +30,26 @@ CGSize UIScreen::currentModeSize() const {
   return {p.number("screen.modeWidth", b.width * s), p.number("screen.modeHeight", b.height * s)};
 }
 
-void UIViewController::presentViewController(std::shared_ptr<UIViewController> vc) {
-  presented_ = std::move(vc);
+void UIWindow::setRootViewController(std::shared_ptr<UIViewController> vc) {
+  if (vc == root_) return;
+  if (root_ && root_->isViewLoaded() && root_->view()->superview().get() == this)
+    root_->view()->removeFromSuperview();
+  root_ = std::move(vc);
+  if (!root_) return;
+  auto keep = root_;  // viewDidLoad may replace the root
+  auto view = keep->view();
+  view->setFrame(bounds());
+  insertSubviewAtIndex(view, 0);
+  keep->viewWillAppear(false);
 }
 
-void UIViewController::dismissViewController() {
-  presented_.reset();
+void UIWindow::transitionToSize(CGSize size) {
+  std::vector<std::shared_ptr<UIViewController>> shown;
+  for (auto vc = root_; vc; vc = vc->presentedViewController()) shown.push_back(vc);
+  for (const auto& vc : shown) vc->viewWillTransitionToSize(size, nullptr);
+  setFrame({frame().x, frame().y, size.width, size.height});
+  for (const auto& vc : shown)
+    if (vc->isViewLoaded() && vc->view()->superview().get() == this) vc->view()->setFrame(bounds());
 }
 
 namespace {
@@ -110,6 +125,22 @@ bool UIApplication::openURL(const std::string& url) {
   return ok;
 }
 
+void UIApplication::receiveMemoryWarning() {
+  NotificationCenter::defaultCenter().postNotificationName(
+      UIApplicationDidReceiveMemoryWarningNotification, this);
+  UIViewController::sendMemoryWarningToAll();
+}
+
+void UIApplication::postWillEnterForeground() {
+  NotificationCenter::defaultCenter().postNotificationName(
+      UIApplicationWillEnterForegroundNotification, this);
+}
+
+void UIApplication::postStatusBarFrameChange() {
+  NotificationCenter::defaultCenter().postNotificationName(
+      UIApplicationDidChangeStatusBarFrameNotification, this);
+}
+
 void UIApplication::reset() {
   statusBarHidden_ = false;
   idleTimerDisabled_ = false;
@@ -117,6 +148,7 @@ void UIApplication::reset() {
   windows_.clear();
   opened_.clear();
   UIAlertView::reset();
+  resetAppearance();
   openObserver_ = nullptr;
 }
 

@@ -9,10 +9,21 @@
 #include <vector>
 
 #include "platform/UIAlertView.h"
+#include "platform/UIButton.h"
 #include "platform/UIControl.h"
+#include "platform/UINavigationController.h"
 #include "platform/UIView.h"
+#include "platform/UIViewController.h"
 
 namespace platform {
+
+// Application notifications; their object is the application.
+inline constexpr const char* UIApplicationWillEnterForegroundNotification =
+    "UIApplicationWillEnterForegroundNotification";
+inline constexpr const char* UIApplicationDidChangeStatusBarFrameNotification =
+    "UIApplicationDidChangeStatusBarFrameNotification";
+inline constexpr const char* UIApplicationDidReceiveMemoryWarningNotification =
+    "UIApplicationDidReceiveMemoryWarningNotification";
 
 class UIScreen {
  public:
@@ -22,33 +33,18 @@ class UIScreen {
   CGSize currentModeSize() const;  // pixels of the current display mode
 };
 
-class UIViewController {
- public:
-  virtual ~UIViewController() = default;
-  virtual std::shared_ptr<UIView> view() { return view_; }
-  void setView(std::shared_ptr<UIView> v) { view_ = std::move(v); }
-  bool wantsFullScreenLayout = false;
-  // Presentation stack (modal controllers shown over this one).
-  void presentViewController(std::shared_ptr<UIViewController> vc);
-  void dismissViewController();
-  std::shared_ptr<UIViewController> presentedViewController() const { return presented_; }
-
-  virtual bool shouldAutorotate() { return true; }
-  virtual unsigned supportedInterfaceOrientations() { return 30; }
-  virtual bool prefersStatusBarHidden() { return false; }
-
- private:
-  std::shared_ptr<UIView> view_;
-  std::shared_ptr<UIViewController> presented_;
-};
-
 class UIWindow : public UIView {
  public:
   using UIView::UIView;
-  void setRootViewController(std::shared_ptr<UIViewController> vc) { root_ = std::move(vc); }
+  // The root controller's view becomes the window's bottom subview (in place of the former
+  // root's) and hears viewWillAppear.
+  void setRootViewController(std::shared_ptr<UIViewController> vc);
   std::shared_ptr<UIViewController> rootViewController() const { return root_; }
   void makeKeyAndVisible();
   bool isKeyWindow() const;
+  // The device turning or resizing: the window and the views of the root and the controllers it
+  // presents take the new size, and each controller hears viewWillTransitionToSize first.
+  void transitionToSize(CGSize size);
 
  private:
   std::shared_ptr<UIViewController> root_;
@@ -80,6 +76,13 @@ class UIApplication {
   void setOpenURLObserver(std::function<void(const std::string&, bool)> observer) {
     openObserver_ = std::move(observer);
   }
+
+  // The system running low on memory: posts UIApplicationDidReceiveMemoryWarningNotification,
+  // then every live view controller hears didReceiveMemoryWarning.
+  void receiveMemoryWarning();
+  // The lifecycle notifications the host's events bring.
+  void postWillEnterForeground();
+  void postStatusBarFrameChange();
 
   void reset();
 

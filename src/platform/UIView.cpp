@@ -87,11 +87,15 @@ std::shared_ptr<UIView> UIView::hitTest(CGPoint p, const UIEvent* event) {
   return weak_from_this().lock();
 }
 
+void UIView::setFrame(CGRect f) {
+  bool resized = f.width != frame_.width || f.height != frame_.height;
+  frame_ = f;
+  if (resized) layoutSubviews();
+}
+
 void UIView::setBounds(CGRect b) {
   CGPoint c = center();
-  frame_.width = b.width;
-  frame_.height = b.height;
-  setCenter(c);
+  setFrame({c.x - b.width / 2, c.y - b.height / 2, b.width, b.height});
 }
 
 void UIView::setCenter(CGPoint c) {

@@ -83,7 +83,8 @@ class UIView : public std::enable_shared_from_this<UIView> {
   explicit UIView(CGRect frame = {}) : frame_(frame) {}
   virtual ~UIView() = default;
   const CGRect& frame() const { return frame_; }
-  void setFrame(CGRect f) { frame_ = f; }
+  // A change of size lays the subviews out again (layoutSubviews).
+  void setFrame(CGRect f);
   CGRect bounds() const { return {0, 0, frame_.width, frame_.height}; }
   // Bounds keep the centre, as on the device; only the size of `b` is used.
   void setBounds(CGRect b);
@@ -109,6 +110,9 @@ class UIView : public std::enable_shared_from_this<UIView> {
   // views that take no interaction are skipped with their subtrees.
   virtual std::shared_ptr<UIView> hitTest(CGPoint p, const UIEvent* event);
   virtual bool pointInside(CGPoint p, const UIEvent* event) const;
+
+  // Places the subviews after a change of size; plain views leave them where they are.
+  virtual void layoutSubviews() {}
 
   CALayer& layer() { return layer_; }
   const CALayer& layer() const { return layer_; }
