@@ -15,6 +15,8 @@
 #include "platform/InputFile.h"
 #include "platform/Reachability.h"
 #include "platform/RunLoop.h"
+#include "platform/UIKit.h"
+#include "platform/UITap.h"
 #include "platform/WebView.h"
 #include "platform/kits/KitEvents.h"
 #include "shell/AppController.h"
@@ -42,6 +44,7 @@ void onBackground(EventFeed& feed, const std::string&) {
 }
 void onForeground(EventFeed& feed, const std::string&) {
   feed.controller().applicationWillEnterForeground();
+  platform::UIApplication::sharedApplication().postWillEnterForeground();
 }
 void onResignActive(EventFeed& feed, const std::string&) {
   feed.controller().applicationWillResignActive();
@@ -51,6 +54,17 @@ void onBecomeActive(EventFeed& feed, const std::string&) {
 }
 void onMemoryWarning(EventFeed& feed, const std::string&) {
   feed.controller().applicationDidReceiveMemoryWarning();
+  platform::UIApplication::sharedApplication().receiveMemoryWarning();
+}
+
+// A finger on the frontmost enabled control titled exactly the rest of the line.
+void onTap(EventFeed&, const std::string& title) {
+  if (!platform::tapControlTitled(title))
+    fprintf(stderr, "gameshell: tap: no enabled control titled %s\n", title.c_str());
+}
+
+void onStatusBarFrame(EventFeed&, const std::string&) {
+  platform::UIApplication::sharedApplication().postStatusBarFrameChange();
 }
 
 // A platform kit reporting from its own thread; the message is exactly what follows "relay ".
@@ -120,6 +134,8 @@ const std::map<std::string, EventFeed::Event>& EventFeed::events() {
       {"wait", {onWait}},
       {"network", {onNetwork}},
       {"page-navigate", {onPageNavigate}},
+      {"tap", {onTap, true}},
+      {"status-bar-frame", {onStatusBarFrame}},
       {"quit", {onQuit}},
   };
   return table;

@@ -1,0 +1,20 @@
+// The host's UIKit events through the gameshell binary: a tap with nothing to tap says so once,
+// with the title as written; the lifecycle notices run without complaint.
+#include <gtest/gtest.h>
+
+#include "support/TestSupport.h"
+
+using testsupport::runGameshell;
+using testsupport::TempDir;
+using testsupport::writeFile;
+
+TEST(TapEventTest, ATapWithoutAControlSaysSoOnceAndTheNoticesRun) {
+  TempDir bundle, home;
+  writeFile(bundle / "src/main.lua", "");
+  writeFile(bundle / "events.txt",
+            "tap 关闭  x\nstatus-bar-frame\nmemory-warning\nforeground\nquit\n");
+  auto r = runGameshell({"--bundle", bundle.path().string(), "--home", home.path().string(),
+                         "--virtual-time", "--events", (bundle / "events.txt").string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "gameshell: tap: no enabled control titled 关闭  x\n");
+}
