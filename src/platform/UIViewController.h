@@ -107,6 +107,7 @@ class UIViewController : public std::enable_shared_from_this<UIViewController> {
   // (and whatever that presents in turn); sent to a presented controller, or to a child of one,
   // it dismisses that. With nothing to dismiss nothing happens.
   void dismissViewControllerAnimated(bool animated = true, std::function<void()> completion = {});
+  void dismissViewController() { dismissViewControllerAnimated(false); }
   std::shared_ptr<UIViewController> presentedViewController() const { return presented_; }
   std::shared_ptr<UIViewController> presentingViewController() const;
 
