@@ -159,7 +159,9 @@ class Simulator::Impl : public detail::ServiceContext {
   std::string baseURL(Site site) const override {
     auto it = ports_.find(site);
     std::string scheme = tls() ? "https://" : "http://";
-    return scheme + options_.host + ":" + std::to_string(it == ports_.end() ? 0 : it->second);
+    const std::string& host =
+        site == Site::Login && !options_.loginHost.empty() ? options_.loginHost : options_.host;
+    return scheme + host + ":" + std::to_string(it == ports_.end() ? 0 : it->second);
   }
   int nextSerial() override { return ++serial_; }
 

@@ -37,6 +37,9 @@ std::string_view siteName(Site site);
 
 struct Options {
   std::string host = "127.0.0.1";
+  // Host name written into the login site's addresses (the login result address and the companion
+  // login), e.g. "localhost" so that the two login hosts differ by name too; empty: `host`.
+  std::string loginHost;
   // PEM files; both set: every site speaks https with them.
   std::filesystem::path certFile;
   std::filesystem::path keyFile;

@@ -22,8 +22,8 @@ namespace {
 const char* kUsage =
     "usage: gameshell-sim [--https CERT KEY] [--fault NAME]... [--record FILE]\n"
     "                     [--port-file FILE] [--settings-file FILE] [--set-file FILE]\n"
-    "                     [--quick-login-key KEY] [--marker-host HOST] [--slow-ms N]\n"
-    "                     [--list-faults]\n";
+    "                     [--quick-login-key KEY] [--marker-host HOST] [--login-host HOST]\n"
+    "                     [--slow-ms N] [--list-faults]\n";
 
 bool writeAtomically(const std::filesystem::path& path, const std::string& text) {
   std::filesystem::path tmp = path;
@@ -89,6 +89,9 @@ int main(int argc, char** argv) {
     } else if (a == "--marker-host") {
       next();
       options.markerHost = argv[++i];
+    } else if (a == "--login-host") {
+      next();
+      options.loginHost = argv[++i];
     } else if (a == "--slow-ms") {
       next();
       options.slowDelay = std::chrono::milliseconds(std::atol(argv[++i]));

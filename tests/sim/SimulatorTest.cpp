@@ -43,6 +43,20 @@ TEST_F(LoginPagesTest, PageAndResultAddressLiveOnTwoOrigins) {
   EXPECT_EQ(r->param("username"), "P");
 }
 
+TEST_F(LoginPagesTest, LoginHostCanDifferByName) {
+  sim::Options o;
+  o.loginHost = "localhost";
+  startSim(o);
+  ASSERT_EQ(sim_->baseURL(Site::Login).rfind("http://localhost:", 0), 0u);
+  EXPECT_EQ(sim_->baseURL(Site::LoginPage).rfind("http://127.0.0.1:", 0), 0u);
+  auto page = get(Site::LoginPage, "/sdk2/index.html");
+  ASSERT_TRUE(page);
+  EXPECT_NE(page->body.find(sim_->url(Site::Login, "/oauth/loginSDK.aspx")), std::string::npos);
+  auto result = get(Site::Login, "/oauth/loginSDK.aspx");
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->status, 200);
+}
+
 TEST_F(LoginPagesTest, SignInRedirectsToTheLoginResultURL) {
   auto c = client(Site::LoginPage);
   c->set_follow_location(false);
