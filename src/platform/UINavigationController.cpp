@@ -111,6 +111,7 @@ void UINavigationController::showTop(bool animated, bool notify) {
       vc->view()->removeFromSuperview();
   if (!top) return;
   auto v = top->view();
+  v->removeFromSuperview();  // so the bar's index below is where it will stay
   const auto& subs = view()->subviews();
   size_t barIndex = static_cast<size_t>(std::find(subs.begin(), subs.end(), bar_) - subs.begin());
   view()->insertSubviewAtIndex(v, barIndex);
