@@ -76,9 +76,11 @@ TEST_F(KitsTest, AlipayReturnURLCarriesTheResultDictionary) {
                           "://safepay/?%7B%7D", "abc"}) {
     EXPECT_FALSE(alipay.processOrderWithPaymentResult(bad, [&](const Value&) { FAIL() << bad; }));
   }
-  EXPECT_TRUE(alipay.processAuthResult(url, [&](const Value& r) { got.push_back(r); }));
+  EXPECT_FALSE(alipay.processAuthResult(url, [&](const Value&) { FAIL() << "not an auth URL"; }));
+  std::string auth = "abc://platformapi/?" + url.substr(url.find('?') + 1);
+  EXPECT_TRUE(alipay.processAuthResult(auth, [&](const Value& r) { got.push_back(r); }));
   EXPECT_EQ(got.size(), 2u);
-  EXPECT_EQ(alipay.processedURLs().size(), 7u);
+  EXPECT_EQ(alipay.processedURLs().size(), 8u);
 }
 
 struct Recorder : platform::WeChatPayResultDelegate {

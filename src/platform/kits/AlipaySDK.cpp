@@ -34,7 +34,7 @@ bool AlipaySDK::processOrderWithPaymentResult(const std::string& url, Completion
 }
 
 bool AlipaySDK::processAuthResult(const std::string& url, CompletionBlock callback) {
-  auto result = resultFromReturnURL(url);
+  auto result = resultFromReturnURL(url, "platformapi");
   {
     std::lock_guard<std::mutex> lock(mutex_);
     processed_.push_back(url);
@@ -84,8 +84,9 @@ std::string AlipaySDK::returnURL(const std::string& scheme, const Value& result)
          CFURLCreateStringByAddingPercentEscapes(writeJson(result), "", "!*'();:@&=+$,/?");
 }
 
-std::optional<Value> AlipaySDK::resultFromReturnURL(const std::string& url) {
-  static const std::string kMarker = "://safepay/?";
+std::optional<Value> AlipaySDK::resultFromReturnURL(const std::string& url,
+                                                    const std::string& host) {
+  const std::string kMarker = "://" + host + "/?";
   auto at = url.find(kMarker);
   if (at == std::string::npos || at == 0) return std::nullopt;
   auto text = stringByReplacingPercentEscapesUsingEncoding(url.substr(at + kMarker.size()));

@@ -29,7 +29,7 @@ class AlipaySDK {
   // waiting for a report counts as reported. False (nothing called) when the URL is not a return
   // URL of this form or its result is not a JSON object.
   bool processOrderWithPaymentResult(const std::string& url, CompletionBlock callback);
-  // The authorisation result of a return URL of the same form, to `callback`.
+  // The authorisation result of a return URL SCHEME://platformapi/?RESULT, to `callback`.
   bool processAuthResult(const std::string& url, CompletionBlock callback);
 
   // The kit's report: hands `result` to the waiting order's callback on a kit thread and returns
@@ -48,8 +48,10 @@ class AlipaySDK {
 
   // SCHEME://safepay/?RESULT for a result dictionary.
   static std::string returnURL(const std::string& scheme, const Value& result);
-  // The result dictionary of a return URL; none when it is not of that form.
-  static std::optional<Value> resultFromReturnURL(const std::string& url);
+  // The result dictionary of a return URL (SCHEME://HOST/?RESULT); none when it is not of
+  // that form.
+  static std::optional<Value> resultFromReturnURL(const std::string& url,
+                                                  const std::string& host = "safepay");
 
  private:
   mutable std::mutex mutex_;
