@@ -1,7 +1,8 @@
 // Alerts: shown alerts stay on screen (and alive) until a button dismisses them. Every showing is
 // recorded and traced as "alert TITLE|MESSAGE|BUTTON..." (the button titles in index order, the
 // cancel button first; an alert without buttons ends in an empty field), so tests and a person
-// following the trace see what the player would see.
+// following the trace see what the player would see. Make alerts with std::make_shared: only a
+// shared-owned alert can stay on screen (one that is not is recorded and traced, then gone).
 #pragma once
 
 #include <memory>

@@ -87,7 +87,7 @@ bool tapBarItem(const std::shared_ptr<UIViewController>& front, std::string_view
 bool tapControlTitled(std::string_view title) {
   if (tapAlertButton(title)) return true;
   auto window = UIApplication::sharedApplication().keyWindow();
-  if (!window) return false;
+  if (!window || !isShown(*window)) return false;
   auto front = window->rootViewController();
   while (front && front->presentedViewController()) front = front->presentedViewController();
   if (front && tapBarItem(front, title)) return true;

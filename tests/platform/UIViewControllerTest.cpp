@@ -287,6 +287,8 @@ TEST_F(ControllerTest, TapsReachTheFrontmostEnabledControlThroughHitTesting) {
   overlay->addSubview(cover);
   EXPECT_TRUE(tapControlTitled("返回"));
   EXPECT_EQ(log, (std::vector<std::string>{"cover"}));
+  window->hidden = true;  // nothing of a hidden window can be touched
+  EXPECT_FALSE(tapControlTitled("返回"));
 }
 
 }  // namespace
