@@ -6,15 +6,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "EventFeed.h"
+#include "engine/Application.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
-#include "engine/LuaEngine.h"
 #include "platform/Bundle.h"
 #include "platform/DeviceProfile.h"
 #include "platform/HTTPTransfer.h"
@@ -54,6 +55,16 @@ bool parseNumber(const std::string& s, double& out) {
   return !s.empty() && end && *end == '\0';
 }
 
+// A finite number within [lo, hi] (NaN fails every comparison, so it is refused too).
+bool parseNumberIn(const std::string& s, double lo, double hi, double& out) {
+  return parseNumber(s, out) && out >= lo && out <= hi;
+}
+
+constexpr double kMaxFrames = 2147483647;  // 2^31 - 1
+constexpr double kMaxSeconds = 1e9;
+constexpr double kMinFrameInterval = 0.001;
+constexpr double kMaxFrameInterval = 1;
+
 // Returns an error text, or empty when the command line is good.
 std::string parseOptions(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
@@ -76,10 +87,12 @@ std::string parseOptions(int argc, char** argv, Options& o) {
         return "--set needs KEY=VALUE";
       o.sets.push_back(v);
     } else if (a == "--frames") {
-      if (!value(v) || !parseNumber(v, n) || n < 0) return "--frames needs a number";
+      if (!value(v) || !parseNumberIn(v, 0, kMaxFrames, n) || n != static_cast<long>(n))
+        return "--frames needs a whole number from 0 to 2147483647";
       o.frames = static_cast<long>(n);
     } else if (a == "--seconds") {
-      if (!value(v) || !parseNumber(v, n) || n < 0) return "--seconds needs a number";
+      if (!value(v) || !parseNumberIn(v, 0, kMaxSeconds, n))
+        return "--seconds needs a number of seconds from 0 to 1e9";
       o.seconds = n;
     } else if (a == "--events") {
       if (!value(o.events)) return "--events needs a file or -";
@@ -92,7 +105,7 @@ std::string parseOptions(int argc, char** argv, Options& o) {
     } else if (a == "--atlas") {
       if (!value(o.atlas)) return "--atlas needs a file";
     } else if (a == "--scale") {
-      if (!value(v) || !parseNumber(v, n)) return "--scale needs a number";
+      if (!value(v) || !parseNumberIn(v, -1e6, 1e6, n)) return "--scale needs a number";
       o.scale = static_cast<float>(n);
     } else if (a == "--help" || a == "-h") {
       return "help";
@@ -108,6 +121,44 @@ void tracePrint(const std::string& line) {
   fwrite(out.data(), 1, out.size(), stdout);
   fflush(stdout);
 }
+
+// SIGINT and SIGTERM end the run as the system's termination would. One thread takes them with
+// sigwait; stop() wakes it with a signal of its own and joins it, so it never posts to a run loop
+// that is going away.
+class SignalWatcher {
+ public:
+  SignalWatcher(const sigset_t& sigs, AppController& controller) {
+    thread_ = std::thread([this, sigs, &controller] {
+      int sig = 0;
+      if (sigwait(&sigs, &sig) != 0) return;
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (stopping_) return;
+      platform::httpAbandonAll();  // a synchronous fetch on the main thread returns at once
+      platform::RunLoop::main().post([&controller] {
+        controller.applicationWillTerminate();
+        platform::RunLoop::main().stop();
+      });
+    });
+  }
+  ~SignalWatcher() { stop(); }
+  SignalWatcher(const SignalWatcher&) = delete;
+  SignalWatcher& operator=(const SignalWatcher&) = delete;
+
+  void stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (stopping_) return;
+      stopping_ = true;
+    }
+    pthread_kill(thread_.native_handle(), SIGTERM);
+    thread_.join();
+  }
+
+ private:
+  std::mutex mutex_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
 
 }  // namespace
 
@@ -145,8 +196,9 @@ int main(int argc, char** argv) {
 
   platform::Bundle& bundle = platform::Bundle::main();
   std::string bundleDir = opt.bundle.empty() ? GS_DEMO_DIR : opt.bundle;
-  if (!bundle.load(bundleDir)) {
-    fprintf(stderr, "gameshell: bundle directory not found: %s\n", bundleDir.c_str());
+  std::string bundleError;
+  if (!bundle.load(bundleDir, &bundleError)) {
+    fprintf(stderr, "gameshell: %s\n", bundleError.c_str());
     return 2;
   }
   std::string settingsError;
@@ -155,6 +207,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   for (const auto& kv : opt.sets) platform::Settings::shared().setFromArgument(kv);
+  // A frame interval out of range would stall the run loop or never let it sleep.
+  if (auto v = platform::Settings::shared().find("director.animationInterval"); v && !v->empty()) {
+    double interval = 0;
+    if (!parseNumberIn(*v, kMinFrameInterval, kMaxFrameInterval, interval)) {
+      fprintf(stderr,
+              "gameshell: director.animationInterval must be a number of seconds from 0.001 to "
+              "1\n");
+      return 2;
+    }
+  }
 
   std::filesystem::path home = opt.home.empty() ? platform::Home::defaultRoot(bundle.identifier())
                                                 : std::filesystem::path(opt.home);
@@ -195,23 +257,18 @@ int main(int argc, char** argv) {
   }
 
   AppController controller;
-  // SIGINT and SIGTERM end the run as the system's termination would.
-  std::thread([sigs, &controller] {
-    int sig = 0;
-    if (sigwait(&sigs, &sig) == 0) {
-      platform::httpAbandonAll();  // a synchronous fetch on the main thread returns at once
-      platform::RunLoop::main().post([&controller] {
-        controller.applicationWillTerminate();
-        platform::RunLoop::main().stop();
-      });
-    }
-  }).detach();
   EventFeed feed(controller, exitCode);
   std::string eventsError;
   if (!opt.events.empty() && !feed.open(opt.events, &eventsError)) {
-    fprintf(stderr, "gameshell: cannot read events file %s\n", eventsError.c_str());
+    fprintf(stderr, "gameshell: cannot read events file %s: %s\n", opt.events.c_str(),
+            eventsError.c_str());
     return 2;
   }
+  SignalWatcher signals(sigs, controller);
+  // Every way out from here (the limits, quit, a signal, os.exit) shuts down through these.
+  cocos2d::Application::addShutdownHook([] { platform::httpAbandonAll(); });
+  cocos2d::Application::addShutdownHook([&feed] { feed.close(); });
+  cocos2d::Application::addShutdownHook([&signals] { signals.stop(); });
 
   controller.applicationDidFinishLaunchingWithOptions();
   controller.applicationDidBecomeActive();
@@ -219,12 +276,7 @@ int main(int argc, char** argv) {
   std::optional<double> until;
   if (opt.seconds) until = loop.now() + *opt.seconds;
   if (!loop.stopped()) loop.run(until);
-  platform::httpAbandonAll();
 
-  feed.close();
-  // Close the script state before static destructors run, so no listener outlives it.
-  cocos2d::Director::getInstance()->setFrameObserver(nullptr);
-  cocos2d::LuaEngine::destroyInstance();
-  fflush(stdout);
+  cocos2d::Application::shutdown();
   return exitCode;
 }

@@ -3,9 +3,11 @@
 #include "engine/LuaStack.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
+#include "engine/Application.h"
 #include "engine/FileUtils.h"
 #include "engine/Log.h"
 #include "engine/lua_cocos2d.h"
@@ -45,6 +47,18 @@ int lua_print(lua_State* L) {
   fwrite(line.data(), 1, line.size(), stdout);
   fflush(stdout);
   return 0;
+}
+
+// os.exit tears the process down in order first: exit's own static destructors would otherwise
+// run while the script state and the worker threads still use the objects they destroy.
+int lua_os_exit(lua_State* L) {
+  int status = EXIT_SUCCESS;
+  if (lua_isboolean(L, 1)) {
+    status = lua_toboolean(L, 1) ? EXIT_SUCCESS : EXIT_FAILURE;
+  } else {
+    status = static_cast<int>(luaL_optinteger(L, 1, EXIT_SUCCESS));
+  }
+  Application::exitProcess(status);
 }
 
 std::string stripLuaExtension(std::string name) {
@@ -114,6 +128,10 @@ std::unique_ptr<LuaStack> LuaStack::create() {
   lua_pushlightuserdata(L, s.get());
   lua_setfield(L, LUA_REGISTRYINDEX, kStackKey);
   lua_register(L, "print", lua_print);
+  lua_getglobal(L, "os");
+  lua_pushcfunction(L, lua_os_exit);
+  lua_setfield(L, -2, "exit");
+  lua_pop(L, 1);
   register_cocos2d_bindings(L);
   addLoader(L);
   return s;

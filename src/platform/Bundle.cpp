@@ -1,6 +1,7 @@
 // Bundle resources are looked up by plain name only, never by a path that leaves the bundle.
 #include "platform/Bundle.h"
 
+#include "platform/InputFile.h"
 #include "platform/Plist.h"
 
 namespace platform {
@@ -10,12 +11,34 @@ Bundle& Bundle::main() {
   return bundle;
 }
 
-bool Bundle::load(const std::filesystem::path& dir) {
+bool Bundle::load(const std::filesystem::path& dir, std::string* error) {
   std::error_code ec;
-  if (!std::filesystem::is_directory(dir, ec)) return false;
-  path_ = std::filesystem::absolute(dir, ec).lexically_normal();
-  auto info = readPlistFile(path_ / "Info.plist");
-  info_ = info && info->isDictionary() ? *info : Value(Value::Dictionary{});
+  if (!std::filesystem::is_directory(dir, ec)) {
+    if (error) *error = "bundle directory not found: " + dir.string();
+    return false;
+  }
+  std::filesystem::path path = std::filesystem::absolute(dir, ec).lexically_normal();
+  std::string bytes;
+  std::optional<Value> info;
+  std::string why;
+  switch (readInputFile(path / "Info.plist", bytes, &why)) {
+    case InputFileStatus::missing:
+      break;
+    case InputFileStatus::failed:
+      if (error) *error = (path / "Info.plist").string() + ": " + why;
+      return false;
+    case InputFileStatus::ok:
+      info = parsePlist(bytes);
+      break;
+  }
+  Value dict = info && info->isDictionary() ? *info : Value(Value::Dictionary{});
+  // The identifier names the home directory: a NUL would silently cut that name short.
+  if (auto id = dict.stringFor("CFBundleIdentifier"); id && id->find('\0') != std::string::npos) {
+    if (error) *error = (path / "Info.plist").string() + ": CFBundleIdentifier contains a NUL";
+    return false;
+  }
+  path_ = path;
+  info_ = std::move(dict);
   return true;
 }
 

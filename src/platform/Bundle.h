@@ -15,9 +15,10 @@ class Bundle {
   // The main bundle; empty until load() succeeds.
   static Bundle& main();
 
-  // Reads Info.plist (a missing or malformed one leaves an empty dictionary). False when `dir`
-  // is not a directory.
-  bool load(const std::filesystem::path& dir);
+  // Reads Info.plist (a missing or malformed one leaves an empty dictionary). False with `error`
+  // set when `dir` is not a directory, Info.plist cannot be read or is too large, or its
+  // CFBundleIdentifier holds a NUL.
+  bool load(const std::filesystem::path& dir, std::string* error = nullptr);
 
   const std::filesystem::path& path() const { return path_; }
   const Value& infoDictionary() const { return info_; }

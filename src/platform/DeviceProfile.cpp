@@ -1,9 +1,7 @@
 // Profiles merge over defaults so that a test names only what it changes.
 #include "platform/DeviceProfile.h"
 
-#include <fstream>
-#include <sstream>
-
+#include "platform/InputFile.h"
 #include "platform/Json.h"
 
 namespace platform {
@@ -52,15 +50,14 @@ Value DeviceProfile::defaults() {
 }
 
 bool DeviceProfile::load(const std::filesystem::path& path, std::string* error) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) {
-    if (error) *error = "cannot read " + path.string();
+  std::string text;
+  std::string why;
+  if (readInputFile(path, text, &why) != InputFileStatus::ok) {
+    if (error) *error = path.string() + ": " + why;
     return false;
   }
-  std::ostringstream ss;
-  ss << f.rdbuf();
   std::string err;
-  auto v = parseJson(ss.str(), &err);
+  auto v = parseJson(text, &err);
   if (!v || !v->isDictionary()) {
     if (error) *error = v ? "device profile is not a JSON object" : err;
     return false;

@@ -2,12 +2,27 @@
 #include "platform/Dispatch.h"
 
 #include <future>
+#include <memory>
+#include <set>
 
 #include "platform/RunLoop.h"
 
 namespace platform {
 
 namespace {
+
+// Every live queue, so that the process's end can stop them all. Built inside the first queue's
+// constructor, so it outlives every queue, static ones included.
+struct Queues {
+  std::mutex mutex;
+  std::set<WorkerQueue*> live;
+  bool stopped = false;
+};
+Queues& queues() {
+  static Queues q;
+  return q;
+}
+
 WorkerQueue& pool() {
   static WorkerQueue p(4);
   return p;
@@ -26,30 +41,55 @@ void dispatchMainSync(const std::function<void()>& task) {
     task();
     return;
   }
-  std::promise<void> done;
-  RunLoop::main().post([&] {
+  // A task dropped by a closed loop destroys the promise unset, which ends the wait.
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> finished = done->get_future();
+  RunLoop::main().post([&task, done] {
     task();
-    done.set_value();
+    done->set_value();
   });
-  done.get_future().wait();
+  done.reset();
+  finished.wait();
+}
+
+void stopWorkers() {
+  std::lock_guard<std::mutex> lock(queues().mutex);
+  queues().stopped = true;
+  for (WorkerQueue* q : queues().live) q->stop();
 }
 
 WorkerQueue::WorkerQueue(int workers) {
+  std::lock_guard<std::mutex> lock(queues().mutex);
+  queues().live.insert(this);
+  if (queues().stopped) {
+    stop_ = true;
+    return;
+  }
   for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { loop(); });
 }
 
 WorkerQueue::~WorkerQueue() {
   {
+    std::lock_guard<std::mutex> lock(queues().mutex);
+    queues().live.erase(this);
+  }
+  stop();
+}
+
+void WorkerQueue::stop() {
+  {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
   }
   cv_.notify_all();
-  for (auto& w : workers_) w.join();
+  for (auto& w : workers_)
+    if (w.joinable()) w.join();
 }
 
 void WorkerQueue::async(std::function<void()> task) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (stop_) return;
     tasks_.push_back(std::move(task));
     ++queued_;
   }

@@ -14,21 +14,28 @@ namespace platform {
 
 void dispatchMainAsync(std::function<void()> task);
 void dispatchGlobalAsync(std::function<void()> task);
-// Runs `task` on the main thread and waits for it; runs it at once when already there.
+// Runs `task` on the main thread and waits for it; runs it at once when already there. Returns
+// without running it when the main run loop closes first.
 void dispatchMainSync(const std::function<void()>& task);
+// Stops every worker queue (the global pool and each serial queue): each finishes what it has
+// queued and its threads are joined; tasks queued later are dropped. For the process's end.
+void stopWorkers();
 
 // Worker threads taking tasks from one FIFO. With one worker, tasks run one after another in
 // queueing order.
 class WorkerQueue {
  public:
   explicit WorkerQueue(int workers);
-  ~WorkerQueue();  // finishes queued tasks, then joins
+  ~WorkerQueue();  // stop()
   WorkerQueue(const WorkerQueue&) = delete;
   WorkerQueue& operator=(const WorkerQueue&) = delete;
 
+  // Dropped once the queue has stopped.
   void async(std::function<void()> task);
   // Waits until every task queued so far has run.
   void drain();
+  // Finishes the queued tasks and joins the threads. Idempotent; never from one of its tasks.
+  void stop();
 
  private:
   void loop();

@@ -1,9 +1,12 @@
-// Directories are made 0700: the keychain and saved accounts live below the root.
+// Directories gameshell creates are made 0700: the keychain and saved accounts live below the
+// root. A directory that already exists is the user's and keeps its mode.
 #include "platform/Home.h"
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <vector>
 
 namespace platform {
 
@@ -17,10 +20,15 @@ Home& Home::current() {
 namespace {
 bool makePrivateDir(const fs::path& p) {
   std::error_code ec;
-  fs::create_directories(p, ec);
-  if (!fs::is_directory(p, ec)) return false;
-  chmod(p.c_str(), 0700);
-  return true;
+  std::vector<fs::path> missing;
+  for (fs::path q = p; !q.empty() && !fs::exists(q, ec); q = q.parent_path()) {
+    missing.push_back(q);
+    if (q == q.parent_path()) break;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  return fs::is_directory(p, ec);
 }
 }  // namespace
 

@@ -1,5 +1,6 @@
 // The application's home directory (its container): Documents, Library/Caches,
-// Library/Preferences, and the keychain database. Created private to the user (0700).
+// Library/Preferences, and the keychain database. What is created is private to the user
+// (0700); a directory that exists already keeps its mode.
 #pragma once
 
 #include <filesystem>

@@ -14,14 +14,14 @@ InputFileStatus readInputFile(const std::filesystem::path& path, std::string& by
                               std::string* error, size_t limit) {
   bytes.clear();
   auto fail = [&](const std::string& why) {
-    if (error) *error = path.string() + ": " + why;
+    if (error) *error = why;
     bytes.clear();
     return InputFileStatus::failed;
   };
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) {
-      if (error) *error = path.string() + ": no such file";
+      if (error) *error = "no such file";
       return InputFileStatus::missing;
     }
     return fail(std::strerror(errno));

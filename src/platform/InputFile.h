@@ -13,8 +13,8 @@ constexpr size_t kInputFileLimit = 16 * 1024 * 1024;
 
 enum class InputFileStatus { ok, missing, failed };
 
-// Reads the whole file into `bytes`. On failure `error` (when given) says why: missing, a
-// directory, unreadable, or larger than `limit`.
+// Reads the whole file into `bytes`. On failure `error` (when given) says why, without the path:
+// missing, a directory, unreadable, or larger than `limit`.
 InputFileStatus readInputFile(const std::filesystem::path& path, std::string& bytes,
                               std::string* error = nullptr, size_t limit = kInputFileLimit);
 

@@ -29,7 +29,19 @@ namespace platform {
 
 namespace {
 
-Value fromRapid(const rapidjson::Value& v) {
+// Deeper documents are refused: converting, merging, writing and destroying Values all recurse.
+constexpr int kMaxDepth = 1024;
+
+struct Converter {
+  bool tooDeep = false;
+  Value fromRapid(const rapidjson::Value& v, int depth);
+};
+
+Value Converter::fromRapid(const rapidjson::Value& v, int depth) {
+  if ((v.IsArray() || v.IsObject()) && depth >= kMaxDepth) {
+    tooDeep = true;
+    return Value();
+  }
   switch (v.GetType()) {
     case rapidjson::kNullType:
       return Value();
@@ -46,13 +58,18 @@ Value fromRapid(const rapidjson::Value& v) {
     case rapidjson::kArrayType: {
       Value::Array a;
       a.reserve(v.Size());
-      for (const auto& e : v.GetArray()) a.push_back(fromRapid(e));
+      for (const auto& e : v.GetArray()) {
+        a.push_back(fromRapid(e, depth + 1));
+        if (tooDeep) break;
+      }
       return Value(std::move(a));
     }
     case rapidjson::kObjectType: {
       Value::Dictionary d;
       for (const auto& m : v.GetObject()) {
-        d[std::string(m.name.GetString(), m.name.GetStringLength())] = fromRapid(m.value);
+        d[std::string(m.name.GetString(), m.name.GetStringLength())] =
+            fromRapid(m.value, depth + 1);
+        if (tooDeep) break;
       }
       return Value(std::move(d));
     }
@@ -107,12 +124,19 @@ void write(Writer& w, const Value& v) {
 
 std::optional<Value> parseJson(std::string_view text, std::string* error) {
   rapidjson::Document doc;
-  doc.Parse(text.data(), text.size());
+  // Iterative: the reader's own recursion would overflow the stack on deep input.
+  doc.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
   if (doc.HasParseError()) {
     if (error) *error = rapidjson::GetParseError_En(doc.GetParseError());
     return std::nullopt;
   }
-  return fromRapid(doc);
+  Converter c;
+  Value v = c.fromRapid(doc, 0);
+  if (c.tooDeep) {
+    if (error) *error = "nested deeper than " + std::to_string(kMaxDepth) + " levels";
+    return std::nullopt;
+  }
+  return v;
 }
 
 std::string writeJson(const Value& value, bool pretty) {

@@ -8,6 +8,14 @@
 namespace platform {
 
 namespace {
+// Longest single sleep: a far deadline is reached by sleeping again, so a huge or NaN wait never
+// overflows the clock's conversion into a busy spin.
+constexpr double kLongestWait = 3600;
+
+double saturatedWait(double seconds) {
+  return seconds <= kLongestWait ? seconds : kLongestWait;
+}
+
 double steadySeconds() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
@@ -24,6 +32,7 @@ RunLoop& RunLoop::main() {
 void RunLoop::post(std::function<void()> task) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (closed_) return;  // the task goes when this returns, outside the lock
     tasks_.push_back(std::move(task));
   }
   cv_.notify_one();
@@ -33,9 +42,10 @@ RunLoop::TimerId RunLoop::addTimer(double delay, double interval, std::function<
   TimerId id;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (closed_) return 0;
     id = nextTimer_++;
     double base = virtual_ ? virtualNow_ : steadySeconds() - realStart_;
-    timers_[id] = Timer{base + (delay > 0 ? delay : 0), interval, std::move(fn)};
+    timers_[id] = Timer{base + (delay > 0 ? delay : 0), interval, std::move(fn), 0};
   }
   cv_.notify_one();
   return id;
@@ -93,11 +103,30 @@ bool RunLoop::stopped() const {
   return stop_;
 }
 
+void RunLoop::close() {
+  std::vector<std::function<void()>> tasks;
+  std::map<TimerId, Timer> timers;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closed_ = true;
+    stop_ = true;
+    tasks.swap(tasks_);
+    timers.swap(timers_);
+  }
+  cv_.notify_all();
+  // Destroyed here, outside the lock: a task's captures may post on their way out.
+}
+
 void RunLoop::reset() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  tasks_.clear();
-  timers_.clear();
-  stop_ = false;
+  std::vector<std::function<void()>> tasks;
+  std::map<TimerId, Timer> timers;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    tasks.swap(tasks_);
+    timers.swap(timers_);
+    stop_ = false;
+    closed_ = false;
+  }
 }
 
 bool RunLoop::runReady() {
@@ -111,7 +140,9 @@ bool RunLoop::runReady() {
     t();
     ran = true;
   }
-  // Timers due now, earliest first; each fires at most once per pass.
+  // Timers due now, earliest first; each fires at most once per pass, so even a timer whose
+  // interval rounds to nothing lets the loop go back to its tasks.
+  uint64_t pass = ++pass_;
   for (;;) {
     std::function<void()> fn;
     {
@@ -120,11 +151,13 @@ bool RunLoop::runReady() {
       double t = virtual_ ? virtualNow_ : steadySeconds() - realStart_;
       auto due = timers_.end();
       for (auto it = timers_.begin(); it != timers_.end(); ++it) {
-        if (it->second.fire <= t && (due == timers_.end() || it->second.fire < due->second.fire))
+        if (it->second.fire <= t && it->second.pass != pass &&
+            (due == timers_.end() || it->second.fire < due->second.fire))
           due = it;
       }
       if (due == timers_.end()) break;
       fn = due->second.fn;
+      due->second.pass = pass;
       if (due->second.interval > 0) {
         double next = due->second.fire + due->second.interval;
         // A loop that fell behind (a slow frame) skips the missed fires instead of bursting.
@@ -146,7 +179,7 @@ bool RunLoop::runOnce(double maxWait) {
   double t = virtual_ ? virtualNow_ : steadySeconds() - realStart_;
   double next = std::numeric_limits<double>::infinity();
   for (const auto& [id, timer] : timers_) next = std::min(next, timer.fire);
-  double wait = std::min(maxWait, next - t);
+  double wait = saturatedWait(std::min(maxWait, next - t));
   if (wait > 0) {
     if (virtual_) {
       // Virtual time only moves when the loop would otherwise sleep; a short real wait first
@@ -159,7 +192,7 @@ bool RunLoop::runOnce(double maxWait) {
       if (next - t <= maxWait) {
         virtualNow_ = next;
       } else {
-        virtualNow_ = t + maxWait;
+        virtualNow_ = t + wait;
       }
     } else {
       cv_.wait_for(lock, std::chrono::duration<double>(wait),

@@ -21,7 +21,7 @@ class RunLoop {
   // bindToCurrentThread).
   static RunLoop& main();
 
-  // Queues a task; safe from any thread. Tasks run in posting order.
+  // Queues a task; safe from any thread. Tasks run in posting order. Dropped once closed.
   void post(std::function<void()> task);
   // A timer firing after `delay` seconds, then every `interval` seconds when interval > 0.
   TimerId addTimer(double delay, double interval, std::function<void()> fn);
@@ -37,6 +37,9 @@ class RunLoop {
   bool runUntil(const std::function<bool()>& done, double timeout);
   void stop();
   bool stopped() const;
+  // Stops the loop for good: drops every task and timer, and drops whatever is posted later
+  // (the process is ending).
+  void close();
 
   double now() const;
   // Virtual time: waiting jumps straight to the next timer instead of sleeping.
@@ -45,7 +48,8 @@ class RunLoop {
 
   bool isMainThread() const;
   void bindToCurrentThread();
-  // Drops every task and timer and clears the stop flag (tests start from a clean loop).
+  // Drops every task and timer and clears the stop and closed flags (tests start from a clean
+  // loop).
   void reset();
 
  private:
@@ -54,6 +58,7 @@ class RunLoop {
     double fire;
     double interval;
     std::function<void()> fn;
+    uint64_t pass = 0;  // the runReady pass that last fired it
   };
   bool runReady();
 
@@ -62,7 +67,9 @@ class RunLoop {
   std::vector<std::function<void()>> tasks_;
   std::map<TimerId, Timer> timers_;
   TimerId nextTimer_ = 1;
+  uint64_t pass_ = 0;  // main thread only
   bool stop_ = false;
+  bool closed_ = false;
   bool virtual_ = false;
   double virtualNow_ = 0;
   double realStart_ = 0;

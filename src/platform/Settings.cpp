@@ -2,9 +2,8 @@
 #include "platform/Settings.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
+#include "platform/InputFile.h"
 #include "platform/Json.h"
 
 namespace platform {
@@ -15,12 +14,17 @@ Settings& Settings::shared() {
 }
 
 bool Settings::loadFile(const std::filesystem::path& path, std::string* error) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return true;
-  std::ostringstream ss;
-  ss << f.rdbuf();
+  std::string text;
+  switch (readInputFile(path, text, error)) {
+    case InputFileStatus::missing:
+      return true;
+    case InputFileStatus::failed:
+      return false;
+    case InputFileStatus::ok:
+      break;
+  }
   std::string err;
-  auto v = parseJson(ss.str(), &err);
+  auto v = parseJson(text, &err);
   if (!v || !v->isDictionary()) {
     if (error) *error = v ? "settings file is not a JSON object" : err;
     return false;
