@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "platform/InputFile.h"
 #include "platform/Reachability.h"
 #include "platform/RunLoop.h"
+#include "platform/Trace.h"
 #include "platform/UIKit.h"
 #include "platform/UITap.h"
 #include "platform/WebView.h"
@@ -27,6 +29,8 @@ namespace {
 constexpr size_t kQueuedLines = 256;
 constexpr size_t kLinesPerTurn = 32;
 constexpr size_t kLongestLine = 1 << 20;
+constexpr size_t kRecentTraceLines = 4096;
+constexpr double kAwaitSeconds = 10;
 
 bool parseSeconds(const std::string& s, double& out) {
   char* end = nullptr;
@@ -113,6 +117,18 @@ void onPageNavigate(EventFeed&, const std::string& url) {
   web->navigateFromPage(url);
 }
 
+// "await KIND [TEXT]": holds the feed until such a trace line appears.
+void onAwait(EventFeed& feed, const std::string& arg) {
+  size_t sp = arg.find_first_of(" \t");
+  std::string kind = arg.substr(0, sp);
+  std::string text = sp == std::string::npos ? "" : arg.substr(arg.find_first_not_of(" \t", sp));
+  if (kind.empty()) {
+    fprintf(stderr, "gameshell: await needs a trace kind\n");
+    return;
+  }
+  feed.awaitTrace(kind, text);
+}
+
 void onQuit(EventFeed& feed, const std::string&) {
   feed.controller().applicationWillTerminate();
   feed.setExitCode(0);
@@ -136,6 +152,7 @@ const std::map<std::string, EventFeed::Event>& EventFeed::events() {
       {"page-navigate", {onPageNavigate}},
       {"tap", {onTap, true}},
       {"status-bar-frame", {onStatusBarFrame}},
+      {"await", {onAwait}},
       {"quit", {onQuit}},
   };
   return table;
@@ -221,8 +238,96 @@ struct EventFeed::Input {
   }
 };
 
+// Trace lines come from any thread. The observer keeps the recent ones; an await matches the
+// first kept line that fits, or wakes the feed on the main run loop when one comes. A match uses
+// up that line and the lines before it, so the next await looks only at what came after.
+struct EventFeed::Awaiter {
+  struct Line {
+    std::string kind;
+    std::string detail;
+  };
+  std::mutex mutex;
+  bool closed = false;
+  bool pending = false;
+  uint64_t generation = 0;  // one per await, so an old await's timer leaves a newer one alone
+  std::string kind;
+  std::string text;
+  std::deque<Line> recent;
+  std::function<void()> resume;  // runs on the main thread
+
+  bool matches(std::string_view k, std::string_view detail) const {
+    return k == kind && detail.find(text) != std::string_view::npos;
+  }
+
+  void observe(std::string_view k, std::string_view detail) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (closed) return;
+    if (pending && matches(k, detail)) {
+      // The match and every line before it are used up.
+      pending = false;
+      recent.clear();
+      // Posted under the lock, so never after close().
+      platform::RunLoop::main().post(std::move(resume));
+      resume = nullptr;
+      return;
+    }
+    recent.push_back({std::string(k), std::string(detail)});
+    if (recent.size() > kRecentTraceLines) recent.pop_front();
+  }
+};
+
 EventFeed::EventFeed(AppController& controller, int& exitCode)
-    : controller_(controller), exitCode_(exitCode) {}
+    : controller_(controller), exitCode_(exitCode), awaiter_(std::make_shared<Awaiter>()) {
+  traceObserver_ = platform::addTraceObserver(
+      [awaiter = awaiter_](std::string_view kind, std::string_view detail) {
+        awaiter->observe(kind, detail);
+      });
+}
+
+void EventFeed::awaitTrace(const std::string& kind, const std::string& text) {
+  std::function<void()> resume = hold();
+  uint64_t generation = 0;
+  {
+    std::lock_guard<std::mutex> lock(awaiter_->mutex);
+    generation = ++awaiter_->generation;
+    awaiter_->kind = kind;
+    awaiter_->text = text;
+    auto& recent = awaiter_->recent;
+    for (auto it = recent.begin(); it != recent.end(); ++it) {
+      if (awaiter_->matches(it->kind, it->detail)) {
+        recent.erase(recent.begin(), it + 1);
+        resume();
+        return;
+      }
+    }
+    awaiter_->pending = true;
+    awaiter_->resume = resume;
+  }
+  // The time-out is on the real clock: virtual time may race ahead of work on other threads.
+  auto deadline = std::chrono::steady_clock::now() +
+                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                      std::chrono::duration<double>(kAwaitSeconds));
+  auto timer = std::make_shared<platform::RunLoop::TimerId>(0);
+  std::weak_ptr<Awaiter> weak = awaiter_;
+  std::string what = kind + (text.empty() ? "" : " " + text);
+  *timer = platform::RunLoop::main().addTimer(0.05, 0.05, [=] {
+    auto awaiter = weak.lock();
+    if (!awaiter) return;
+    {
+      std::lock_guard<std::mutex> lock(awaiter->mutex);
+      bool mine = awaiter->pending && awaiter->generation == generation;
+      if (mine && std::chrono::steady_clock::now() < deadline) return;
+      if (mine) {
+        awaiter->pending = false;
+        awaiter->resume = nullptr;
+        awaiter->recent.clear();
+        fprintf(stderr, "gameshell: await %s: no such trace line within 10 s\n", what.c_str());
+        platform::RunLoop::main().post(resume);
+      }
+    }
+    platform::RunLoop::main().cancelTimer(*timer);
+  });
+}
 
 EventFeed::~EventFeed() {
   close();
@@ -255,6 +360,13 @@ bool EventFeed::open(const std::string& source, std::string* error) {
 
 void EventFeed::close() {
   *alive_ = false;
+  if (traceObserver_) platform::removeTraceObserver(traceObserver_);
+  traceObserver_ = 0;
+  {
+    std::lock_guard<std::mutex> lock(awaiter_->mutex);
+    awaiter_->closed = true;
+    awaiter_->resume = nullptr;
+  }
   if (input_) input_->close();
 }
 

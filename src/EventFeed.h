@@ -40,9 +40,14 @@ class EventFeed {
   // Holds the feed: it plays no further lines until the returned function is called on the main
   // thread (it does nothing once the feed is closed).
   std::function<void()> hold();
+  // Holds the feed until a trace line of `kind` whose detail contains `text` has been produced
+  // after the line the previous await matched (or since the feed opened), or for at most 10 s of
+  // real time.
+  void awaitTrace(const std::string& kind, const std::string& text);
 
  private:
   struct Input;
+  struct Awaiter;
   void schedulePump();
   void pump();
   void handle(std::string line);
@@ -51,6 +56,8 @@ class EventFeed {
   int& exitCode_;
   std::deque<std::string> lines_;
   std::shared_ptr<Input> input_;
+  std::shared_ptr<Awaiter> awaiter_;
+  int traceObserver_ = 0;
   bool held_ = false;
   bool pumpPosted_ = false;
   // Shared with tasks posted to the run loop, so one that runs after close() does nothing.

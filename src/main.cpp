@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -22,9 +23,9 @@
 #include "platform/Home.h"
 #include "platform/RunLoop.h"
 #include "platform/Settings.h"
+#include "platform/Trace.h"
 #include "shell/AppController.h"
 #include "shell/SDKUtilIOSImp.h"
-#include "shell/StartupTrace.h"
 #include "skeleton/SkeletonDump.h"
 
 namespace {
@@ -116,8 +117,15 @@ std::string parseOptions(int argc, char** argv, Options& o) {
   return {};
 }
 
-void tracePrint(const std::string& line) {
-  std::string out = "trace: " + line + "\n";
+// --trace: every trace line, from whichever thread traces it, as one write.
+void tracePrint(std::string_view kind, std::string_view detail) {
+  std::string out = "trace: ";
+  out += kind;
+  if (!detail.empty()) {
+    out += ' ';
+    out += detail;
+  }
+  out += '\n';
   fwrite(out.data(), 1, out.size(), stdout);
   fflush(stdout);
 }
@@ -240,11 +248,10 @@ int main(int argc, char** argv) {
   loop.bindToCurrentThread();
   loop.setVirtualClock(opt.virtualTime);
 
-  if (opt.trace) {
-    setStartupTraceObserver(tracePrint);
-    cocos2d::Director::getInstance()->getEventDispatcher()->setDispatchObserver(
-        [](const std::string& name) { tracePrint("dispatch " + name); });
-  }
+  if (opt.trace) platform::addTraceObserver(tracePrint);
+  // Traced with or without --trace: the events feed may await them.
+  cocos2d::Director::getInstance()->getEventDispatcher()->setDispatchObserver(
+      [](const std::string& name) { platform::trace("dispatch", platform::traceField(name)); });
 
   int exitCode = 0;
   long frames = 0;

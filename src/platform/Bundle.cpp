@@ -6,6 +6,45 @@
 
 namespace platform {
 
+namespace {
+
+// libplist ends a string at its first zero byte, so a NUL inside a binary property list's
+// string is only seen in the bytes: an ASCII (0x5_) or UTF-16 (0x6_) string object that starts
+// with the text read back, then a zero, within its stated length.
+bool stringCutShort(const std::string& bytes, const std::string& text) {
+  if (bytes.rfind("bplist", 0) != 0 || text.empty()) return false;
+  std::string utf16;
+  for (char c : text) utf16 += {'\0', c};
+  for (int wide = 0; wide < 2; ++wide) {
+    const std::string& needle = wide ? utf16 : text;
+    for (size_t at = bytes.find(needle); at != std::string::npos; at = bytes.find(needle, at + 1)) {
+      unsigned marker = wide ? 0x60 : 0x50;
+      uint64_t length = 0;
+      auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+      if (at >= 1 && (byte(at - 1) & 0xF0) == marker && (byte(at - 1) & 0x0F) != 0x0F) {
+        length = byte(at - 1) & 0x0F;
+      } else {
+        // A long string: 0x_F, then an integer object (0x1N, 2^N big-endian bytes).
+        for (unsigned n = 0; n < 4 && length == 0; ++n) {
+          size_t size = size_t{1} << n;
+          if (at < size + 2) break;
+          size_t head = at - size - 2;
+          if (byte(head) != (marker | 0x0F) || byte(head + 1) != (0x10 | n)) continue;
+          for (size_t i = 0; i < size; ++i) length = length << 8 | byte(head + 2 + i);
+        }
+      }
+      // The text read back stopped at a zero byte (one or two of them for UTF-16).
+      size_t end = at + needle.size();
+      bool zero = end + static_cast<size_t>(wide) < bytes.size() && bytes[end] == '\0' &&
+                  (!wide || bytes[end + 1] == '\0');
+      if (length > text.size() && zero) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 Bundle& Bundle::main() {
   static Bundle bundle;
   return bundle;
@@ -33,7 +72,8 @@ bool Bundle::load(const std::filesystem::path& dir, std::string* error) {
   }
   Value dict = info && info->isDictionary() ? *info : Value(Value::Dictionary{});
   // The identifier names the home directory: a NUL would silently cut that name short.
-  if (auto id = dict.stringFor("CFBundleIdentifier"); id && id->find('\0') != std::string::npos) {
+  if (auto id = dict.stringFor("CFBundleIdentifier");
+      id && (id->find('\0') != std::string::npos || stringCutShort(bytes, *id))) {
     if (error) *error = (path / "Info.plist").string() + ": CFBundleIdentifier contains a NUL";
     return false;
   }

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -63,4 +65,64 @@ TEST_F(RunLoopTest, SerialQueueKeepsOrder) {
   q.drain();
   ASSERT_EQ(order.size(), 100u);
   for (int i = 0; i < 100; ++i) EXPECT_EQ(order[static_cast<size_t>(i)], i);
+}
+
+TEST_F(RunLoopTest, EachTimerFiresOncePerPassWhateverItsInterval) {
+  // An interval that rounds to nothing keeps the timer always due; the pass must still end so
+  // posted work (a signal's termination) is served.
+  auto& loop = RunLoop::main();
+  loop.setVirtualClock(false);
+  int fires = 0;
+  loop.addTimer(0, 1e-300, [&] { ++fires; });
+  EXPECT_TRUE(loop.runOnce(0));
+  EXPECT_EQ(fires, 1);
+  EXPECT_TRUE(loop.runOnce(0));
+  EXPECT_EQ(fires, 2);
+}
+
+TEST_F(RunLoopTest, HugeAndNanWaitsSleepUntilWorkArrives) {
+  auto& loop = RunLoop::main();
+  loop.setVirtualClock(false);
+  for (double wait : {1e10, 1e300, std::numeric_limits<double>::quiet_NaN()}) {
+    bool ran = false;
+    std::thread poster([&] {
+      // Not synchronisation: only makes the post likely to come while the loop waits.
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      loop.post([&] { ran = true; });
+    });
+    // A wait that overflowed the clock's conversion returned at once with nothing run.
+    while (!ran) EXPECT_TRUE(loop.runOnce(wait)) << wait;
+    poster.join();
+  }
+}
+
+TEST_F(RunLoopTest, ClosedLoopDropsWorkAndReleasesWaitersUntilReset) {
+  auto& loop = RunLoop::main();
+  bool ran = false;
+  loop.post([&] { ran = true; });
+  loop.close();
+  EXPECT_TRUE(loop.stopped());
+  loop.post([&] { ran = true; });
+  EXPECT_EQ(loop.addTimer(0, 0, [&] { ran = true; }), 0u);
+  // A worker waiting on the main thread is let go instead of waiting for ever.
+  std::thread worker([&] { platform::dispatchMainSync([&] { ran = true; }); });
+  worker.join();
+  loop.runOnce(0);
+  EXPECT_FALSE(ran);
+  loop.reset();
+  loop.post([&] { ran = true; });
+  loop.runOnce(0);
+  EXPECT_TRUE(ran);
+}
+
+TEST_F(RunLoopTest, StoppedWorkerQueueFinishesItsTasksThenDropsNewOnes) {
+  std::atomic<int> done{0};
+  platform::WorkerQueue q(2);
+  for (int i = 0; i < 50; ++i) q.async([&] { ++done; });
+  q.stop();
+  EXPECT_EQ(done, 50);
+  q.async([&] { ++done; });
+  q.drain();
+  q.stop();
+  EXPECT_EQ(done, 50);
 }

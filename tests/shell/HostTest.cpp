@@ -1,6 +1,10 @@
 // End-to-end runs of the host program on small bundles written to a temp dir.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <functional>
+
 #include "engine/xxtea.h"
 #include "support/TestSupport.h"
 
@@ -53,6 +57,44 @@ TEST_F(HostTest, OsExitEndsTheProcessWithItsCode) {
   auto r = runGameshell(args({"--frames", "5"}));
   EXPECT_EQ(r.exitCode, 3);
   EXPECT_EQ(r.out, "before\n");
+}
+
+// A script holding listeners and scheduled functions, for every way out of the run.
+const char kHolder[] = R"(
+  local d = cc.Director:getInstance()
+  d:getEventDispatcher():addCustomEventListener("pay_success", function() end)
+  local frames = 0
+  d:getScheduler():scheduleScriptFunc(function()
+    frames = frames + 1
+    if frames == 3 and EXIT then os.exit(EXIT) end
+  end, 0, false)
+  print('up')
+)";
+
+TEST_F(HostTest, EveryWayOutEndsCleanlyWhileScriptsHoldListeners) {
+  writeFile(bundle / "quit.txt", "wait 0.5\nquit\n");
+  struct Case {
+    const char* prelude;
+    std::vector<std::string> extra;
+    int code;
+  } cases[] = {
+      {"os.exit(4)", {"--frames", "10"}, 4},
+      {"os.exit(true)", {"--frames", "10"}, 0},
+      {"os.exit(false)", {"--frames", "10"}, 1},
+      {"EXIT = 5", {"--frames", "10"}, 5},
+      {"", {"--frames", "5"}, 0},
+      {"", {"--seconds", "0.5"}, 0},
+      {"", {"--events", (bundle / "quit.txt").string()}, 0},
+  };
+  for (const auto& c : cases) {
+    // os.exit at the top comes after the holder has run.
+    std::string prelude = c.prelude;
+    bool atTop = prelude.rfind("os.exit", 0) == 0;
+    writeMain((atTop ? "" : prelude + "\n") + kHolder + (atTop ? prelude : ""));
+    auto r = runGameshell(args(c.extra));
+    EXPECT_EQ(r.exitCode, c.code) << c.prelude << "\n" << r.err;
+    EXPECT_EQ(r.out, "up\n") << c.prelude;
+  }
 }
 
 TEST_F(HostTest, EntryScriptFoundAsLuacOrEncrypted) {
@@ -154,6 +196,96 @@ TEST_F(HostTest, BadCommandLinesAreRejected) {
   }
 }
 
+TEST_F(HostTest, NumbersOutOfRangeAreRefusedBeforeTheRun) {
+  writeMain("print('up')");
+  const char* interval = "director.animationInterval=";
+  for (std::vector<std::string> a : {
+           std::vector<std::string>{"--seconds", "nan"},
+           {"--seconds", "inf"},
+           {"--seconds", "1e10"},
+           {"--seconds", "-1"},
+           {"--frames", "nan"},
+           {"--frames", "1e300"},
+           {"--frames", "2147483648"},
+           {"--frames", "1.5"},
+           {"--frames", "-1"},
+           {"--set", std::string(interval) + "0"},
+           {"--set", std::string(interval) + "-0.5"},
+           {"--set", std::string(interval) + "nan"},
+           {"--set", std::string(interval) + "1e-300"},
+           {"--set", std::string(interval) + "2"},
+           {"--set", std::string(interval) + "fast"},
+       }) {
+    auto r = runGameshell(args(a));
+    EXPECT_EQ(r.exitCode, 2) << a[0] << " " << a[1];
+    EXPECT_NE(r.err.find(a[0] == "--set" ? "director.animationInterval" : a[0]), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, "") << a[1];
+  }
+  // The edges themselves are fine; the interval also comes from settings.json.
+  writeFile(bundle / "settings.json", R"({"director.animationInterval": 0.001})");
+  for (std::vector<std::string> a : {std::vector<std::string>{"--seconds", "1e9", "--frames", "2"},
+                                     {"--frames", "2147483647", "--seconds", "0.5"},
+                                     {"--frames", "2", "--set", std::string(interval) + "1"},
+                                     {"--frames", "3"}}) {
+    auto r = runGameshell(args(a));
+    EXPECT_EQ(r.exitCode, 0) << a[1] << r.err;
+    EXPECT_EQ(r.out, "up\n");
+  }
+  writeFile(bundle / "settings.json", R"({"director.animationInterval": 0})");
+  EXPECT_EQ(runGameshell(args({"--frames", "3"})).exitCode, 2);
+}
+
+TEST_F(HostTest, UnusableInputFilesAreRefusedWithTheirReason) {
+  writeMain("print('up')");
+  writeFile(bundle / "profile.json", "{\"screen\": {\"width\": 320}}");
+  std::string deep;
+  for (int i = 0; i < 100000; ++i) deep += "{\"a\":";
+  deep += "1" + std::string(100000, '}');
+  writeFile(home / "deep.json", deep);
+  struct Case {
+    std::vector<std::string> extra;
+    std::function<void()> prepare;
+    const char* says;
+  } cases[] = {
+      {{"--events", home.path().string()}, nullptr, "is a directory"},
+      {{"--events", (home / "none.txt").string()}, nullptr, "no such file"},
+      {{"--device", "/dev/zero"}, nullptr, "larger than 16 MiB"},
+      {{"--device", (home / "deep.json").string()}, nullptr, "deeper"},
+      {{}, [&] { writeFile(bundle / "settings.json", deep); }, "settings.json"},
+      {{},
+       [&] {
+         std::filesystem::remove(bundle / "settings.json");
+         std::filesystem::create_symlink("settings.json", bundle / "settings.json");
+       },
+       "symbolic links"},
+      {{},
+       [&] {
+         std::filesystem::remove(bundle / "settings.json");
+         // {"CFBundleIdentifier": "com.example\0evil"} as a binary property list.
+         std::string plist = std::string("bplist00\xD1\x01\x02\x5F\x10\x12", 14) +
+                             "CFBundleIdentifier" + std::string("\x5F\x10\x10", 3) +
+                             std::string("com.example\0evil", 16) + "\x08\x0B\x20";
+         plist += std::string(6, '\0') + "\x01\x01" + std::string(7, '\0') + "\x03" +
+                  std::string(15, '\0') + "\x33";
+         writeFile(bundle / "Info.plist", plist);
+       },
+       "CFBundleIdentifier"},
+  };
+  for (const auto& c : cases) {
+    if (c.prepare) c.prepare();
+    std::vector<std::string> a = c.extra;
+    a.insert(a.end(), {"--frames", "1"});
+    auto r = runGameshell(args(a));
+    EXPECT_EQ(r.exitCode, 2) << c.says << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "") << c.says;
+  }
+  std::filesystem::remove(bundle / "Info.plist");
+  auto r = runGameshell(args({"--device", (bundle / "profile.json").string(), "--frames", "1"}));
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 TEST_F(HostTest, SigtermEndsTheRunAsTermination) {
   writeMain("print('up')");
   auto r = testsupport::runProcess(
@@ -162,6 +294,47 @@ TEST_F(HostTest, SigtermEndsTheRunAsTermination) {
        bundle.path().string(), "--home", home.path().string(), "--trace"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("trace: will-terminate"), std::string::npos) << r.out;
+}
+
+// A writer that never stops: the limits and signals still end the run, and the reader thread
+// is gone before the feed is.
+TEST_F(HostTest, EndlessStandardInputStillEndsAtTheLimitOrSignal) {
+  writeMain(kListeners);
+  std::string gs = testsupport::gameshellBinary();
+  std::string common =
+      " --bundle '" + bundle.path().string() + "' --home '" + home.path().string() + "' --events -";
+  for (const std::string& pipeline : {
+           "yes memory-warning | '" + gs + "'" + common + " --frames 20 --virtual-time",
+           "yes memory-warning | '" + gs + "'" + common + " --frames 20 --virtual-time",
+           "yes 'relay OnSuccess' | '" + gs + "'" + common + " --seconds 1",
+           "yes 'relay OnSuccess' | /usr/bin/timeout --preserve-status -s TERM 1 '" + gs + "'" +
+               common + " --trace",
+       }) {
+    auto r = testsupport::runProcess("/bin/sh", {"-c", pipeline});
+    EXPECT_EQ(r.exitCode, 0) << pipeline << "\n" << r.err.substr(0, 2000);
+  }
+}
+
+TEST_F(HostTest, AwaitHoldsTheFeedUntilATraceLineWithOrWithoutTrace) {
+  writeMain(kListeners);
+  writeFile(bundle / "events.txt",
+            "await launched\nrelay OnSuccess\nawait dispatch pay_success\nbackground\n"
+            "await launched\nquit\n");
+  for (bool trace : {false, true}) {
+    std::vector<std::string> a = {"--events", (bundle / "events.txt").string()};
+    if (trace) a.push_back("--trace");
+    auto r = runGameshell(args(a));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string& o = r.out;
+    // The background comes only after the relayed event was dispatched.
+    int success = lineOf(o, "listener pay_success");
+    ASSERT_GE(success, 0) << o;
+    EXPECT_LT(success, lineOf(o, "listener event_come_to_background")) << o;
+    EXPECT_EQ(trace, o.find("trace: dispatch pay_success") != std::string::npos) << o;
+    // The first await finds "launched" traced before it; the second finds that line used up and
+    // gives up with one line.
+    EXPECT_EQ(r.err, "gameshell: await launched: no such trace line within 10 s\n");
+  }
 }
 
 TEST_F(HostTest, SecondsLimitEndsTheRun) {
