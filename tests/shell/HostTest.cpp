@@ -1,7 +1,12 @@
 // End-to-end runs of the host program on small bundles written to a temp dir.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -13,6 +18,76 @@ using testsupport::TempDir;
 using testsupport::writeFile;
 
 namespace {
+
+// Runs gameshell with `args`, writing `input` to its standard input over and over while it runs
+// (once when `endless` is false), and sends it SIGTERM once its output shows `ready`.
+testsupport::ProcessResult runAndTerminate(const std::vector<std::string>& args,
+                                           const std::string& ready, const std::string& input,
+                                           bool endless) {
+  signal(SIGPIPE, SIG_IGN);
+  int in[2], out[2], err[2];
+  if (pipe(in) || pipe(out) || pipe(err)) ADD_FAILURE() << "pipe";
+  std::string program = testsupport::gameshellBinary();
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  fcntl(in[1], F_SETFL, O_NONBLOCK);
+  testsupport::ProcessResult r;
+  size_t written = 0;
+  bool signalled = false, outOpen = true, errOpen = true;
+  while (outOpen || errOpen) {
+    pollfd fds[3];
+    int n = 0;
+    if (outOpen) fds[n++] = {out[0], POLLIN, 0};
+    if (errOpen) fds[n++] = {err[0], POLLIN, 0};
+    if (in[1] >= 0) fds[n++] = {in[1], POLLOUT, 0};
+    if (poll(fds, static_cast<nfds_t>(n), -1) < 0) break;
+    for (int i = 0; i < n; ++i) {
+      if (!fds[i].revents) continue;
+      if (fds[i].fd == in[1]) {
+        ssize_t w = write(in[1], input.data() + written, input.size() - written);
+        if (w > 0) written += static_cast<size_t>(w);
+        if (written == input.size() && endless) written = 0;
+        if (w < 0 || written == input.size() || input.empty()) {
+          close(in[1]);
+          in[1] = -1;
+        }
+        continue;
+      }
+      char buf[4096];
+      ssize_t got = read(fds[i].fd, buf, sizeof buf);
+      bool isOut = fds[i].fd == out[0];
+      if (got <= 0) {
+        (isOut ? outOpen : errOpen) = false;
+      } else {
+        (isOut ? r.out : r.err).append(buf, static_cast<size_t>(got));
+      }
+    }
+    if (!signalled && r.out.find(ready) != std::string::npos) {
+      signalled = true;
+      kill(pid, SIGTERM);
+    }
+  }
+  if (in[1] >= 0) close(in[1]);
+  close(out[0]);
+  close(err[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return r;
+}
 
 class HostTest : public ::testing::Test {
  protected:
@@ -288,10 +363,10 @@ TEST_F(HostTest, UnusableInputFilesAreRefusedWithTheirReason) {
 
 TEST_F(HostTest, SigtermEndsTheRunAsTermination) {
   writeMain("print('up')");
-  auto r = testsupport::runProcess(
-      "/usr/bin/timeout",
-      {"--preserve-status", "-s", "TERM", "1", testsupport::gameshellBinary(), "--bundle",
-       bundle.path().string(), "--home", home.path().string(), "--trace"});
+  // Once the run is up, so the signal meets the host's own handling.
+  auto r = runAndTerminate(
+      {"--bundle", bundle.path().string(), "--home", home.path().string(), "--trace"},
+      "trace: launched", "", false);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("trace: will-terminate"), std::string::npos) << r.out;
 }
@@ -307,12 +382,17 @@ TEST_F(HostTest, EndlessStandardInputStillEndsAtTheLimitOrSignal) {
            "yes memory-warning | '" + gs + "'" + common + " --frames 20 --virtual-time",
            "yes memory-warning | '" + gs + "'" + common + " --frames 20 --virtual-time",
            "yes 'relay OnSuccess' | '" + gs + "'" + common + " --seconds 1",
-           "yes 'relay OnSuccess' | /usr/bin/timeout --preserve-status -s TERM 1 '" + gs + "'" +
-               common + " --trace",
        }) {
     auto r = testsupport::runProcess("/bin/sh", {"-c", pipeline});
     EXPECT_EQ(r.exitCode, 0) << pipeline << "\n" << r.err.substr(0, 2000);
   }
+  std::string lines;
+  for (int i = 0; i < 1000; ++i) lines += "relay OnSuccess\n";
+  auto r = runAndTerminate({"--bundle", bundle.path().string(), "--home", home.path().string(),
+                            "--events", "-", "--trace"},
+                           "trace: dispatch pay_success", lines, true);
+  EXPECT_EQ(r.exitCode, 0) << r.err.substr(0, 2000);
+  EXPECT_NE(r.out.find("trace: will-terminate"), std::string::npos);
 }
 
 TEST_F(HostTest, AwaitHoldsTheFeedUntilATraceLineWithOrWithoutTrace) {
