@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <functional>
 
 #include "engine/xxtea.h"
@@ -21,9 +22,10 @@ namespace {
 
 // Runs gameshell with `args`, writing `input` to its standard input over and over while it runs
 // (once when `endless` is false), and sends it SIGTERM once its output shows `ready`.
+// An empty `ready` sends nothing; `written` gets how many input bytes the process took.
 testsupport::ProcessResult runAndTerminate(const std::vector<std::string>& args,
                                            const std::string& ready, const std::string& input,
-                                           bool endless) {
+                                           bool endless, size_t* written = nullptr) {
   signal(SIGPIPE, SIG_IGN);
   int in[2], out[2], err[2];
   if (pipe(in) || pipe(out) || pipe(err)) ADD_FAILURE() << "pipe";
@@ -45,8 +47,8 @@ testsupport::ProcessResult runAndTerminate(const std::vector<std::string>& args,
   close(err[1]);
   fcntl(in[1], F_SETFL, O_NONBLOCK);
   testsupport::ProcessResult r;
-  size_t written = 0;
-  bool signalled = false, outOpen = true, errOpen = true;
+  size_t at = 0, total = 0;
+  bool signalled = ready.empty(), outOpen = true, errOpen = true;
   while (outOpen || errOpen) {
     pollfd fds[3];
     int n = 0;
@@ -57,10 +59,10 @@ testsupport::ProcessResult runAndTerminate(const std::vector<std::string>& args,
     for (int i = 0; i < n; ++i) {
       if (!fds[i].revents) continue;
       if (fds[i].fd == in[1]) {
-        ssize_t w = write(in[1], input.data() + written, input.size() - written);
-        if (w > 0) written += static_cast<size_t>(w);
-        if (written == input.size() && endless) written = 0;
-        if (w < 0 || written == input.size() || input.empty()) {
+        ssize_t w = write(in[1], input.data() + at, input.size() - at);
+        if (w > 0) at += static_cast<size_t>(w), total += static_cast<size_t>(w);
+        if (at == input.size() && endless) at = 0;
+        if ((w < 0 && errno != EAGAIN) || at == input.size() || input.empty()) {
           close(in[1]);
           in[1] = -1;
         }
@@ -86,6 +88,7 @@ testsupport::ProcessResult runAndTerminate(const std::vector<std::string>& args,
   int status = 0;
   waitpid(pid, &status, 0);
   r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (written) *written = total;
   return r;
 }
 
@@ -393,6 +396,16 @@ TEST_F(HostTest, EndlessStandardInputStillEndsAtTheLimitOrSignal) {
                            "trace: dispatch pay_success", lines, true);
   EXPECT_EQ(r.exitCode, 0) << r.err.substr(0, 2000);
   EXPECT_NE(r.out.find("trace: will-terminate"), std::string::npos);
+
+  // While the feed is held, the reader takes a few lines and then the writer waits.
+  size_t taken = 0;
+  std::string held = "wait 1000\n";
+  for (int i = 0; i < 1000; ++i) held += "memory-warning\n";
+  r = runAndTerminate({"--bundle", bundle.path().string(), "--home", home.path().string(),
+                       "--events", "-", "--seconds", "1"},
+                      "", held, true, &taken);
+  EXPECT_EQ(r.exitCode, 0) << r.err.substr(0, 2000);
+  EXPECT_LT(taken, size_t{1} << 20);
 }
 
 TEST_F(HostTest, AwaitHoldsTheFeedUntilATraceLineWithOrWithoutTrace) {
