@@ -45,6 +45,9 @@ struct FlowDelegate : VMPaymentViewControllerDelegate {
   std::weak_ptr<VMPaymentViewController> screen;
   std::function<bool()> screenShown;
   std::string postBackURL;
+  std::optional<Selector> lacks;  // an operation this delegate does not implement
+
+  bool respondsToSelector(Selector s) const override { return s != lacks; }
 
   void didWebFinishedPaymentWithDic(const Value& dic) override {
     alipayResults.push_back(dic);

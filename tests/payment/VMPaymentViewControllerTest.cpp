@@ -12,9 +12,22 @@ TEST_F(PaymentScreenTest, CloseAfterTheLoadGivesUpTheOrderThenTheScreenGoesThenR
   waitForPage("/pay/index.aspx");
   EXPECT_EQ(screen_->navigationItem().title, "充值中心");
   EXPECT_FALSE(VMPaymentLoadingView::sharedInstance()->isShown());
+  platform::UIApplication::sharedApplication().receiveMemoryWarning();
   ASSERT_TRUE(tap("关闭"));
   EXPECT_EQ(flow_->events, (Events{"option 1 放弃订单 (shown)", "result 0 支付未完成 (gone)"}));
   EXPECT_FALSE(tap("关闭"));  // nothing left to close
+  for (const char* entry : {",VMPaymentViewController,webViewDidStartLoad页面开始加载",
+                            ",VMPaymentViewController,webViewDidFinishLoad页面加载结束",
+                            ",VMPaymentViewController,didReceiveMemoryWarningmemory warning"})
+    EXPECT_TRUE(logged(entry)) << entry;
+}
+
+TEST_F(PaymentScreenTest, AReportTheDelegateLacksIsSkippedAndTheScreenStillCloses) {
+  flow_->lacks = VMPaymentViewControllerDelegate::Selector::viewControllerPaymentWithOption;
+  show(0);
+  waitForPage("/pay/index.aspx");
+  ASSERT_TRUE(tap("关闭"));
+  EXPECT_EQ(flow_->events, (Events{"result 0 支付未完成 (gone)"}));
 }
 
 TEST_F(PaymentScreenTest, EachShowTypeGoesAwayItsOwnWay) {
@@ -260,9 +273,12 @@ TEST_F(PaymentScreenTest, OverlayModeLayoutAndStyling) {
       // "FFF" is too short: the title keeps its default colour.
       EXPECT_EQ(screen_->titleLabel()->textColor, platform::UILabel().textColor);
     }
-    // The bar lies above the web view.
+    // The bar lies above the web view, also after a turn of the device.
     auto subs = screen_->view()->subviews();
     EXPECT_EQ(subs.back(), screen_->navigationBarView());
+    screen_->viewWillTransitionToSize({568, 320}, nullptr);
+    EXPECT_EQ(screen_->paymentWebView()->frame(), (platform::CGRect{0, 0, 568, 320}));
+    EXPECT_EQ(screen_->view()->subviews().back(), screen_->navigationBarView());
     waitForPage("/pay/index.aspx");
     ASSERT_TRUE(tap("关闭"));
     EXPECT_EQ(screen_->view()->superview(), nullptr);
