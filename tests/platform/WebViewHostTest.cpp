@@ -152,6 +152,10 @@ TEST_F(WebViewHostTest, PageNavigateLoadsInTheFrontWebView) {
   EXPECT_EQ(waitExit(pid, 30), 0);
   close(feed);
   std::string out = output();
+  EXPECT_NE(out.find("trace: web-load " + http_.url("/start") + "\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("trace: web-load " + http_.url("/second?token=…&n=1") + "\n"),
+            std::string::npos)
+      << out;
   EXPECT_EQ(out.find("CANARY7"), std::string::npos);
 }
 
