@@ -1,7 +1,6 @@
 // libFuzzer target: arbitrary bytes through skSkeletonBinary_readSkeletonData. A loader that makes
 // every attachment lets inputs reach the mesh, deform and timeline code; a result is posed as a
-// skeleton so its bone and slot links are followed. (No JSON dump here: RapidJSON 1.1's stack
-// does arithmetic on a null pointer that clang's UBSan reports.)
+// skeleton so its bone and slot links are followed. The dump has a target of its own.
 #include <cstddef>
 #include <cstdint>
 #include <string>
