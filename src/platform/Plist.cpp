@@ -42,6 +42,7 @@ bool binaryNestingWithin(std::string_view bytes, int limit) {
   struct Container {
     size_t refs = 0;        // where the references start
     uint64_t refCount = 0;  // how many
+    uint64_t keyCount = 0;  // the first ones are keys (dictionaries)
   };
   // The references of object i when it is a container; false when it is malformed.
   auto containerOf = [&](uint64_t i, bool& isContainer, Container& c) {
@@ -60,14 +61,41 @@ bool binaryNestingWithin(std::string_view bytes, int limit) {
       n = readBigEndian(b + p + 1, width);
       p += 1 + width;
     }
+    uint64_t keys = 0;
     if (type == 0xD) {
       if (n > UINT64_MAX / 2) return false;
+      keys = n;
       n *= 2;  // keys, then values
     }
     if (n > (end - p) / refSize) return false;
-    c = {p, n};
+    c = {p, n, keys};
     return true;
   };
+  // libplist hands keys over as C strings (and asserts they hold no NUL), so a key must be an
+  // ASCII or UTF-16 string without a zero unit.
+  auto keyUsable = [&](uint64_t i) {
+    const uint64_t off = readBigEndian(b + table + i * offsetSize, offsetSize);
+    if (off < kHeader || off >= end) return false;
+    const unsigned type = b[off] >> 4;
+    if (type != 0x5 && type != 0x6) return false;
+    uint64_t n = b[off] & 0xF;
+    size_t p = off + 1;
+    if (n == 0xF) {
+      if (p >= end || (b[p] >> 4) != 0x1) return false;
+      const size_t width = size_t(1) << (b[p] & 0xF);
+      if (width > 8 || end - p - 1 < width) return false;
+      n = readBigEndian(b + p + 1, width);
+      p += 1 + width;
+    }
+    const size_t unit = type == 0x6 ? 2 : 1;
+    if (n > (end - p) / unit) return false;
+    for (uint64_t k = 0; k < n; ++k) {
+      const unsigned char* u = b + p + k * unit;
+      if (u[0] == 0 && (unit == 1 || u[1] == 0)) return false;
+    }
+    return true;
+  };
+  std::vector<char> keyChecked(count, 0);
   enum : char { kUnseen, kOpen, kDone };
   std::vector<char> state(count, kUnseen);
   std::vector<int> height(count, 0);  // containers on the longest chain from here, this one too
@@ -105,8 +133,13 @@ bool binaryNestingWithin(std::string_view bytes, int limit) {
       continue;
     }
     const uint64_t child = readBigEndian(b + f.c.refs + f.next * refSize, refSize);
+    const bool isKey = f.next < f.c.keyCount;
     ++f.next;
     if (child >= count || state[child] == kOpen) return false;
+    if (isKey && !keyChecked[child]) {
+      if (!keyUsable(child)) return false;
+      keyChecked[child] = 1;
+    }
     if (state[child] == kDone) {
       int& h = height[f.object];
       h = std::max(h, height[child] + 1);

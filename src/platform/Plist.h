@@ -15,7 +15,8 @@ namespace platform {
 constexpr int kMaxPlistDepth = 512;
 
 // Whether the bytes (a binary or an XML property list) nest containers no deeper than `limit`,
-// found without recursion and before libplist sees them. Malformed binary structure is refused.
+// found without recursion and before libplist sees them. Malformed binary structure is refused,
+// as are binary dictionary keys that libplist cannot hand over (not a string, or a NUL inside).
 bool plistNestingWithin(std::string_view bytes, int limit = kMaxPlistDepth);
 
 std::optional<Value> parsePlist(const std::string& bytes);

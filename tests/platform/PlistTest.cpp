@@ -10,6 +10,7 @@
 #include "support/TestSupport.h"
 
 using namespace platform;
+using namespace std::string_literals;
 
 namespace {
 
@@ -144,7 +145,22 @@ TEST(PlistTest, BinaryStructureIsCheckedWithoutRecursion) {
       {"reference past the objects", binaryPlist({arrayOf(7)})},
       {"count past the end", binaryPlist({"\xAF\x13\x7F\xFF\xFF\xFF\xFF\xFF\xFF\xFF"})},
       {"trailer only", "bplist00" + std::string(32, '\0')},
+      {"key with a NUL", binaryPlist({"\xD1\x00\x00\x00\x01\x00\x00\x00\x02"s,
+                                      "\x53"
+                                      "a\0b"s,
+                                      "\x51x"})},
+      {"key with a zero UTF-16 unit",
+       binaryPlist({"\xD1\x00\x00\x00\x01\x00\x00\x00\x02"s, "\x61\0\0"s, "\x51x"})},
+      {"key not a string",
+       binaryPlist({"\xD1\x00\x00\x00\x01\x00\x00\x00\x02"s, "\x10\x05", "\x51x"})},
   };
+  // The same dictionary with a plain key is read.
+  auto ok = parsePlist(binaryPlist({"\xD1\x00\x00\x00\x01\x00\x00\x00\x02"s,
+                                    "\x53"
+                                    "a-b"s,
+                                    "\x51x"}));
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(*ok, Value(Value::Dictionary{{"a-b", Value("x")}}));
   for (const Case& c : refused) {
     SCOPED_TRACE(c.what);
     EXPECT_FALSE(plistNestingWithin(c.bytes));
