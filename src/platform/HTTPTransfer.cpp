@@ -226,6 +226,17 @@ size_t onBody(char* data, size_t size, size_t n, void* user) {
   return len;
 }
 
+void curlGlobalInit() {
+  static const CURLcode rc = curl_global_init(CURL_GLOBAL_DEFAULT);
+  (void)rc;
+}
+
+// Abandoning before the engine exists (a run that never loaded anything, on its way out) is only
+// remembered: making the engine then would initialise libcurl and TLS just to stop nothing.
+std::mutex gEngineMutex;
+bool gEngineMade = false;
+bool gAbandonPending = false;
+
 class Engine {
  public:
   static Engine& shared() {
@@ -235,12 +246,15 @@ class Engine {
 
   Engine() {
     // Everything the transfer thread touches is made first, so it is destroyed after us.
-    httpGlobalInit();
+    curlGlobalInit();
     RunLoop::main();
     HTTPCookieStorage::sharedHTTPCookieStorage();
     Settings::shared();
     caBundle();
     multi_ = curl_multi_init();
+    std::lock_guard<std::mutex> lock(gEngineMutex);
+    abandoned_ = gAbandonPending;
+    gEngineMade = true;
   }
 
   ~Engine() {
@@ -480,19 +494,37 @@ class Engine {
 }  // namespace
 
 void httpGlobalInit() {
-  static const CURLcode rc = curl_global_init(CURL_GLOBAL_DEFAULT);
-  (void)rc;
+#ifdef CURL_VERSION_THREADSAFE
+  // A libcurl whose set-up is thread-safe is set up by the engine, with the first load: a run
+  // that loads nothing never pays for initialising TLS.
+  if (curl_version_info(CURLVERSION_NOW)->features & CURL_VERSION_THREADSAFE) return;
+#endif
+  curlGlobalInit();
 }
 
 void httpAbandonAll() {
+  {
+    std::lock_guard<std::mutex> lock(gEngineMutex);
+    gAbandonPending = true;
+    if (!gEngineMade) return;
+  }
   Engine::shared().abandonAll();
 }
 
 bool httpAbandoned() {
+  {
+    std::lock_guard<std::mutex> lock(gEngineMutex);
+    if (!gEngineMade) return gAbandonPending;
+  }
   return Engine::shared().abandoned();
 }
 
 void httpAllowTransfersAgain() {
+  {
+    std::lock_guard<std::mutex> lock(gEngineMutex);
+    gAbandonPending = false;
+    if (!gEngineMade) return;
+  }
   Engine::shared().allowAgain();
 }
 
