@@ -362,6 +362,13 @@ TEST_F(HostTest, UnusableInputFilesAreRefusedWithTheirReason) {
   std::filesystem::remove(bundle / "Info.plist");
   auto r = runGameshell(args({"--device", (bundle / "profile.json").string(), "--frames", "1"}));
   EXPECT_EQ(r.exitCode, 0) << r.err;
+  if (geteuid() != 0) {  // root reads any file
+    writeFile(bundle / "settings.json", "{}");
+    chmod((bundle / "settings.json").c_str(), 0);
+    r = runGameshell(args({"--frames", "1"}));
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
+  }
 }
 
 TEST_F(HostTest, SigtermEndsTheRunAsTermination) {
