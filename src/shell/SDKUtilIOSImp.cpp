@@ -1,9 +1,20 @@
 // The posted callable holds only a static event name, so posting copies nothing that can dangle.
 #include "shell/SDKUtilIOSImp.h"
 
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <mutex>
 
 #include "engine/Director.h"
+#include "payment/VMPayment.h"
+#include "payment/VMPaymentConfig.h"
+#include "payment/VMPaymentObject.h"
+#include "platform/Json.h"
+#include "platform/Log.h"
+#include "platform/PercentEscapes.h"
 
 namespace {
 struct RelayRow {
@@ -23,15 +34,16 @@ constexpr RelayRow kRelayTable[] = {
 };
 }  // namespace
 
-SDKUtilIOSImp& SDKUtilIOSImp::sharedInstance() {
+std::shared_ptr<SDKUtilIOSImp> SDKUtilIOSImp::sharedPointer() {
   static std::mutex lock;
-  static SDKUtilIOSImp* instance = nullptr;
+  static std::shared_ptr<SDKUtilIOSImp> instance;
   std::lock_guard<std::mutex> guard(lock);
-  if (!instance) {
-    static SDKUtilIOSImp object;
-    instance = &object;
-  }
-  return *instance;
+  if (!instance) instance = std::make_shared<SDKUtilIOSImp>();
+  return instance;
+}
+
+SDKUtilIOSImp& SDKUtilIOSImp::sharedInstance() {
+  return *sharedPointer();
 }
 
 const char* SDKUtilIOSImp::eventForMessage(const std::string& message) {
@@ -47,4 +59,118 @@ void SDKUtilIOSImp::sendMessage(const std::string& message) {
     cocos2d::EventCustom e(event);
     cocos2d::Director::getInstance()->getEventDispatcher()->dispatchEvent(&e);
   });
+}
+
+namespace {
+
+using platform::Value;
+
+// A number member with its fraction dropped, or a text member's leading integer (0 if none),
+// held within [lo, hi]; missing, null or another kind gives 0.
+int64_t integerMember(const Value& request, const char* key, int64_t lo, int64_t hi) {
+  const Value* v = request.find(key);
+  if (!v) return 0;
+  int64_t n = 0;
+  if (v->isInteger() || v->isBool()) {
+    n = v->asInteger();
+  } else if (v->isReal()) {
+    double d = std::trunc(v->asDouble());
+    if (std::isnan(d)) return 0;
+    if (d >= static_cast<double>(hi)) return hi;
+    if (d <= static_cast<double>(lo)) return lo;
+    n = static_cast<int64_t>(d);
+  } else if (const std::string* s = v->string()) {
+    long long parsed = std::strtoll(s->c_str(), nullptr, 10);  // saturates, 0 without digits
+    n = parsed;
+  }
+  return n < lo ? lo : n > hi ? hi : n;
+}
+
+// A text member; a missing or null member, or one of another kind, is absent.
+std::optional<std::string> textMember(const Value& request, const char* key) {
+  const Value* v = request.find(key);
+  if (!v || !v->string()) return std::nullopt;
+  return *v->string();
+}
+
+const char* orNull(const std::optional<std::string>& text) {
+  return text ? text->c_str() : "(null)";
+}
+
+// The request as a JSON object; none for text that is not UTF-8, not JSON or not an object.
+std::optional<Value> requestObject(const std::string& text) {
+  if (!platform::isValidUTF8(text)) return std::nullopt;
+  auto parsed = platform::parseJson(text);
+  if (!parsed || !parsed->isDictionary()) return std::nullopt;
+  return parsed;
+}
+
+}  // namespace
+
+Value SDKUtilIOSImp::paymentOrder(const Value& request) {
+  Value order = Value::Dictionary{};
+  order.set(kPaymentSourceType, 0);
+  order.set(kPaymentGameID, kGameID);
+  order.set(kPaymentAreaID, std::to_string(integerMember(request, "areaId", INT32_MIN, INT32_MAX)));
+  auto setText = [&order](const char* key, const std::optional<std::string>& text) {
+    if (text) order.set(key, *text);
+  };
+  setText(kPaymentUserID, textMember(request, "sdkUserId"));
+  order.set(kPaymentRoleID, std::to_string(integerMember(request, "roleId", INT64_MIN, INT64_MAX)));
+  order.set(kPaymentPrice, std::to_string(integerMember(request, "price", INT64_MIN, INT64_MAX)));
+  auto proName = textMember(request, "proName");
+  setText(kPaymentGoodsName, proName);
+  setText(kPaymentProductId, textMember(request, "proId"));
+  setText(kPaymentProductName, proName);
+  setText(kPaymentProductMemo, textMember(request, "memo"));
+  return order;
+}
+
+void SDKUtilIOSImp::payment(const std::string& request) {
+  VMPaymentConfigData config;
+  config.setIsSandBox(false);
+  VMPayment::registerPaymentSDKWithConfigData(config);
+  NSLog(" areaId========== %s", request.c_str());
+  auto object = requestObject(request);
+  if (!object) return;
+  NSLog("username:%s And city:%s", orNull(textMember(*object, "username")),
+        orNull(textMember(*object, "city")));
+  Value order = paymentOrder(*object);
+  auto logged = [&order](const char* name, const char* key) {
+    NSLog(" %s========== %s", name, orNull(order.stringFor(key)));
+  };
+  logged("areaId", kPaymentAreaID);
+  logged("price", kPaymentPrice);
+  logged("sdkUserId", kPaymentUserID);
+  logged("roleId", kPaymentRoleID);
+  logged("proName", kPaymentGoodsName);
+  logged("proId", kPaymentProductId);
+  logged("memo", kPaymentProductMemo);
+  VMPayment::beginPaymentWithTarget(sharedPointer(), 0, &order);
+}
+
+void SDKUtilIOSImp::paymentWithOption(const Value& option) {
+  NSLog("paymentWithOption,%s", platform::writeJson(option, true).c_str());
+  // Only a given-up order is the payment's end; after a result the result itself follows.
+  const Value* code = option.find(optionCode);
+  if (code && code->asInteger() == 1) sendMessage("OnGiveUp");
+}
+
+void SDKUtilIOSImp::didFinishedPayment(const Value& result) {
+  const Value* code = result.find(messageCode);
+  std::string codeText = code ? code->asString() : "(null)";
+  NSLog("%s,%s", codeText.c_str(), orNull(result.stringFor(messageInfo)));
+  int64_t status = code ? code->asInteger() : 0;
+  if (status == 9000)
+    sendMessage("OnSuccess");
+  else if (status != 0)
+    sendMessage("OnFailure");
+}
+
+void SDKUtilIOSImp::shareSDK(const std::string& request) {
+  NSLog(" areaId========== %s", request.c_str());
+  auto object = requestObject(request);
+  if (!object) return;
+  NSLog(" ========== ");
+  // The sharing kit takes the request here once it is built.
 }
