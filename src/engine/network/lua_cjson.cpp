@@ -23,18 +23,20 @@ bool isNullSentinel(lua_State* L, int idx) {
 }
 
 // Removes every null sentinel from a decoded table and the tables inside it. Written in Lua so
-// that the JIT compiles the traversal: through the C API each value costs several calls. The
-// tables still to visit wait on a list of their own rather than in nested calls, so any depth
-// the decoder accepts (its limit can be raised) is handled without growing the script stack.
+// that the JIT compiles the traversal: through the C API each value costs several calls. Nesting
+// is followed by plain calls to a moderate depth (the fast path for ordinary documents); below
+// that, tables wait on a list of their own, so any depth the decoder accepts (its limit can be
+// raised) is handled without growing the script stack.
 // Decoded arrays hold only the keys 1..n (a null is a value until stripped) and objects only
 // string keys, so a non-zero length means an array.
 const char kStripNulls[] = R"lua(
 local null, type, next = ...
-return function(root)
+local kCallDepth = 100
+
+local function stripDeep(root)
   local pending, top = {root}, 1
   while top > 0 do
-    local t = pending[top]
-    pending[top] = nil
+    local t = pending[top]  -- left in place: overwritten or dropped with the list
     top = top - 1
     local n = #t
     if n > 0 then
@@ -59,6 +61,30 @@ return function(root)
     end
   end
 end
+
+local function strip(t, depth)
+  local n = #t
+  if n > 0 then
+    for i = 1, n do
+      local v = t[i]
+      if v == null then
+        t[i] = nil
+      elseif type(v) == "table" then
+        if depth < kCallDepth then strip(v, depth + 1) else stripDeep(v) end
+      end
+    end
+  else
+    for k, v in next, t do
+      if v == null then
+        t[k] = nil
+      elseif type(v) == "table" then
+        if depth < kCallDepth then strip(v, depth + 1) else stripDeep(v) end
+      end
+    end
+  end
+end
+
+return function(root) strip(root, 0) end
 )lua";
 
 void pushStripNulls(lua_State* L) {
