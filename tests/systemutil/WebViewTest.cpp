@@ -1,7 +1,9 @@
 // The embedded web view against a real HTTP server on 127.0.0.1.
 #include <httplib.h>
 
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "SystemUtilFixture.h"
 #include "platform/HTTPCookieStorage.h"
@@ -50,6 +52,14 @@ class WebViewTest : public SystemUtilTest {
     cookies().setCookie(old);
     cache().storeCachedResponse("http://example.com/", {200, "text/html", "old"});
   }
+  // What the clear left behind: the new load may already have stored its own cookie, as its
+  // transfer runs while the test goes on, so only that one may be there.
+  static std::vector<std::string> cookiesOtherThan(const std::string& value) {
+    std::vector<std::string> left;
+    for (const auto& c : cookies().cookies())
+      if (!(c.name == "seen" && c.value == value)) left.push_back(c.name + "=" + c.value);
+    return left;
+  }
   bool loaded(const std::string& page) {
     return platform::RunLoop::main().runUntil(
         [&] {
@@ -67,7 +77,7 @@ class WebViewTest : public SystemUtilTest {
 TEST_F(WebViewTest, SecondLoadKeepsTheFirstFrameAndShowsTheSecondPage) {
   dirty();
   SystemUtil::loadWebView(url("/one"), 100, 200, 400, 600);
-  EXPECT_TRUE(cookies().cookies().empty());
+  EXPECT_EQ(cookiesOtherThan("one"), std::vector<std::string>{});
   EXPECT_EQ(cache().count(), 0u);
   auto web = SystemUtilIOSImp::sharedInstance().webView();
   ASSERT_TRUE(web);
@@ -83,7 +93,7 @@ TEST_F(WebViewTest, SecondLoadKeepsTheFirstFrameAndShowsTheSecondPage) {
 
   dirty();
   SystemUtil::loadWebView(url("/two"), 0, 0, 640, 1136);
-  EXPECT_TRUE(cookies().cookies().empty());
+  EXPECT_EQ(cookiesOtherThan("two"), std::vector<std::string>{});
   EXPECT_EQ(cache().count(), 0u);
   EXPECT_EQ(SystemUtilIOSImp::sharedInstance().webView(), web);
   EXPECT_EQ(gameView()->subviews().size(), 1u);
