@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/InputFile.h"
+#include "platform/Json.h"
 #include "platform/Reachability.h"
 #include "platform/RunLoop.h"
 #include "platform/Trace.h"
@@ -21,6 +22,8 @@
 #include "platform/UITap.h"
 #include "platform/WebView.h"
 #include "platform/kits/KitEvents.h"
+#include "platform/kits/PushKit.h"
+#include "platform/kits/ShareKit.h"
 #include "shell/AppController.h"
 #include "shell/SDKUtilIOSImp.h"
 
@@ -86,6 +89,50 @@ void onWechatpayResult(EventFeed&, const std::string& text) {
   if (!complaint.empty()) fprintf(stderr, "gameshell: %s\n", complaint.c_str());
 }
 
+void onShareResult(EventFeed&, const std::string& text) {
+  std::string complaint = platform::shareResultEvent(text);
+  if (!complaint.empty()) fprintf(stderr, "gameshell: %s\n", complaint.c_str());
+}
+
+// Another app opens URL, naming itself as SOURCE when given. The application implements the
+// entry point with the source application, so iOS calls that one. The URL is never echoed.
+void onOpenURL(EventFeed& feed, const std::string& arg) {
+  size_t sp = arg.find_first_of(" \t");
+  std::string url = arg.substr(0, sp);
+  std::optional<std::string> source;
+  if (sp != std::string::npos) {
+    size_t start = arg.find_first_not_of(" \t", sp);
+    if (start != std::string::npos) source = arg.substr(start);
+  }
+  if (url.empty()) {
+    fprintf(stderr, "gameshell: open-url: no URL given\n");
+    return;
+  }
+  platform::trace("incoming-url",
+                  platform::traceURL(url) + (source ? " " + platform::traceField(*source) : ""));
+  feed.controller().applicationOpenURL(url, source, platform::Value());
+}
+
+// A remote notification arrives while the game runs.
+void onNotification(EventFeed& feed, const std::string& json) {
+  auto userInfo = platform::parseJson(json);
+  if (!userInfo || !userInfo->isDictionary()) {
+    fprintf(stderr, "gameshell: notification: not a JSON object\n");
+    return;
+  }
+  feed.controller().applicationDidReceiveRemoteNotification(*userInfo);
+}
+
+// The system's answer to the push registration. The token is an identifier and never echoed.
+void onDeviceToken(EventFeed& feed, const std::string& hex) {
+  auto token = platform::bytesFromHex(hex);
+  if (!token || token->empty()) {
+    fprintf(stderr, "gameshell: device-token: expected an even number of hexadecimal digits\n");
+    return;
+  }
+  feed.controller().applicationDidRegisterForRemoteNotificationsWithDeviceToken(*token);
+}
+
 // Pauses the feed on the run loop's clock, so it works with virtual time too.
 void onWait(EventFeed& feed, const std::string& arg) {
   double s = 0;
@@ -147,6 +194,10 @@ const std::map<std::string, EventFeed::Event>& EventFeed::events() {
       {"relay", {onRelay, true}},
       {"alipay-result", {onAlipayResult, true}},
       {"wechatpay-result", {onWechatpayResult, true}},
+      {"share-result", {onShareResult}},
+      {"open-url", {onOpenURL}},
+      {"notification", {onNotification, true}},
+      {"device-token", {onDeviceToken}},
       {"wait", {onWait}},
       {"network", {onNetwork}},
       {"page-navigate", {onPageNavigate}},
@@ -423,11 +474,7 @@ void EventFeed::handle(std::string line) {
   std::string argument = sp == std::string::npos ? "" : line.substr(sp + 1);
   auto it = events().find(name);
   if (it == events().end()) {
-    if (name == "open-url" || name == "notification") {
-      fprintf(stderr, "gameshell: %s is not handled by this build\n", name.c_str());
-    } else {
-      fprintf(stderr, "gameshell: unknown event: %s\n", name.c_str());
-    }
+    fprintf(stderr, "gameshell: unknown event: %s\n", name.c_str());
     return;
   }
   if (!it->second.verbatim) {

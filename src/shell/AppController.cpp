@@ -5,11 +5,54 @@
 #include "engine/Application.h"
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"
+#include "platform/Log.h"
+#include "platform/Trace.h"
 #include "shell/AppDelegate.h"
+#include "shell/KitConfiguration.h"
+#include "shell/RouteTargets.h"
 #include "shell/StartupTrace.h"
 
 // The engine's application object, constructed before main runs.
 static AppDelegate s_sharedApplication;
+
+namespace {
+
+// The login scheme, the Alipay client and the two companion apps.
+constexpr const char* kLoginScheme = "vm1297042507";
+constexpr const char* kAlipayClient = "com.alipay.iphoneclient";
+constexpr const char* kStarfold = "com.velmora.starfold";
+constexpr const char* kIronmarch = "com.velmora.ironmarch";
+
+bool hasPrefix(const std::string& text, const char* prefix) {
+  return text.rfind(prefix, 0) == 0;
+}
+
+// A dictionary's keys as "(a, b)". The values may hold device or channel identifiers and stay
+// out of the log; keys are escaped so that one log entry stays one line.
+std::string keysDescription(const platform::Value& data) {
+  const auto* dict = data.dictionary();
+  if (!dict) return "(null)";
+  std::string out = "(";
+  for (const auto& entry : *dict) {
+    if (out.size() > 1) out += ", ";
+    out += platform::traceField(entry.first);
+  }
+  return out + ")";
+}
+
+}  // namespace
+
+AppController::AppController() : routes{quickLoginFromURL, paymentReturnFromURL} {}
+
+AppController::~AppController() = default;
+
+std::weak_ptr<platform::PushKitDelegate> AppController::asPushDelegate() {
+  return std::shared_ptr<platform::PushKitDelegate>(alive_, this);
+}
+
+std::weak_ptr<platform::WeChatApiDelegate> AppController::asWeChatDelegate() {
+  return std::shared_ptr<platform::WeChatApiDelegate>(alive_, this);
+}
 
 bool AppController::applicationDidFinishLaunchingWithOptions() {
   cocos2d::Application* app = cocos2d::Application::getInstance();
@@ -48,9 +91,18 @@ bool AppController::applicationDidFinishLaunchingWithOptions() {
 
   // 8. Account configuration: +[VMLogin configSDkWithConfigData:] with a VMLoginConfig goes here.
   startupTrace("account-configuration");
-  // 9. Push client registration goes here.
+  // 9. Push: this controller hears the client's answers; notification types 0, connect on.
+  platform::PushKit::shared().registerWithDelegate(asPushDelegate(), 0, true);
   startupTrace("push-registration");
-  // 10. Sharing kit registration and its connectors go here.
+  // 10. Sharing: the application key, then Sina Weibo, WeChat chat and WeChat timeline.
+  {
+    ShareKeys keys = shareKeysFromSettings();
+    auto& share = platform::ShareKit::shared();
+    share.registerApp(keys.shareAppKey);
+    share.connectSinaWeibo(keys.weiboAppKey, keys.weiboAppSecret, keys.weiboRedirectURL);
+    share.connectWeChatSession(keys.wechatAppID, keys.wechatAppSecret);
+    share.connectWeChatTimeline(keys.wechatAppID, keys.wechatAppSecret);
+  }
   startupTrace("sharing-registration");
 
   // 11. Run the engine: applicationDidFinishLaunching, then the frame loop.
@@ -79,7 +131,8 @@ void AppController::applicationDidEnterBackground() {
 
 void AppController::applicationWillEnterForeground() {
   cocos2d::EventCustom event("event_come_to_foreground");
-  // +[VMPayment paymentWillEnterForeground] goes here; it must return before the dispatch.
+  // The payment service returns before any listener hears the event.
+  paymentForegroundHook();
   startupTrace("payment-foreground-hook");
   cocos2d::Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
   startupTrace("dispatched event_come_to_foreground");
@@ -93,4 +146,54 @@ void AppController::applicationWillTerminate() {
 void AppController::applicationDidReceiveMemoryWarning() {
   cocos2d::Director::getInstance()->purgeCachedData();
   startupTrace("purgeCachedData");
+}
+
+bool AppController::applicationHandleOpenURL(const std::string& url) {
+  NSLog("%s,%d", "-[AppController application:handleOpenURL:]", __LINE__);
+  // Prefix tests on the URL's text, first match wins.
+  if (hasPrefix(url, kLoginScheme)) return routes.quickLogin(url, std::nullopt);
+  if (hasPrefix(url, kAlipayClient)) return routes.paymentReturn(url);
+  if (hasPrefix(url, kStarfold)) return routes.quickLogin(url, std::nullopt);
+  if (hasPrefix(url, kIronmarch)) return routes.quickLogin(url, std::nullopt);
+  return platform::ShareKit::shared().handleOpenURL(url, asWeChatDelegate());
+}
+
+bool AppController::applicationOpenURL(const std::string& url,
+                                       const std::optional<std::string>& sourceApplication,
+                                       const platform::Value& annotation) {
+  NSLog("%s,%d", "-[AppController application:openURL:sourceApplication:annotation:]", __LINE__);
+  NSLog("sa:%s", sourceApplication ? platform::traceField(*sourceApplication).c_str() : "(null)");
+  // Equality of the source application, first match wins; no source matches nothing.
+  if (sourceApplication) {
+    const std::string& sa = *sourceApplication;
+    if (sa == kAlipayClient) return routes.paymentReturn(url);
+    if (sa == kLoginScheme || sa == kStarfold || sa == kIronmarch)
+      return routes.quickLogin(url, sourceApplication);
+  }
+  return platform::ShareKit::shared().handleOpenURL(url, sourceApplication, annotation,
+                                                    asWeChatDelegate());
+}
+
+void AppController::applicationDidRegisterForRemoteNotificationsWithDeviceToken(
+    const std::string& token) {
+  platform::PushKit::shared().bindDeviceToken(token);
+}
+
+void AppController::applicationDidFailToRegisterForRemoteNotificationsWithError(
+    const platform::NSError&) {}
+
+void AppController::applicationDidReceiveRemoteNotification(const platform::Value& userInfo) {
+  platform::PushKit::shared().handleRemoteNotification(userInfo);
+}
+
+void AppController::requestSucceeded(const std::string&, const platform::Value& data) {
+  NSLog("%s", keysDescription(data).c_str());
+}
+
+void AppController::requestFailed(const std::string&, int, const platform::Value& data) {
+  NSLog("%s", keysDescription(data).c_str());
+}
+
+void AppController::notificationReceived(const platform::Value& data) {
+  NSLog("%s", keysDescription(data).c_str());
 }
