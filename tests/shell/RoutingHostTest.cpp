@@ -1,0 +1,56 @@
+// The host events that play other apps and the push service, through the gameshell binary.
+#include <gtest/gtest.h>
+
+#include "support/TestSupport.h"
+
+namespace {
+
+using testsupport::runGameshell;
+using testsupport::TempDir;
+using testsupport::writeFile;
+
+TEST(RoutingHostTest, IncomingUrlsNotificationsAndTokensWithoutSecretsInAnyLine) {
+  TempDir bundle, home;
+  writeFile(bundle / "src/main.lua", "print('up')");
+  writeFile(bundle / "events",
+            "open-url vm1297042507://option=login&accountSession=SESS-CANARY "
+            "com.velmora.ironmarch\n"
+            "open-url   wx3e51c7a09f4b2d86://oauth?code=1  \n"
+            "open-url\n"
+            "device-token DEADBEEF00\n"
+            "device-token xyz\n"
+            "notification {\"aps\":{\"alert\":\"ALERT-CANARY\"}}\n"
+            "notification [1]\n"
+            "share-result success\n"
+            "share-result maybe\n"
+            "quit\n");
+  auto r = runGameshell({"--bundle", bundle.path().string(), "--home", home.path().string(),
+                         "--virtual-time", "--trace", "--events", (bundle / "events").string(),
+                         "--set", "wechat.appSecret=WXSECRET-CANARY"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const std::string expectedOut[] = {
+      "trace: incoming-url vm1297042507://option=login&accountSession=… com.velmora.ironmarch\n",
+      "trace: incoming-url wx3e51c7a09f4b2d86://oauth?code=1\n",
+  };
+  for (const auto& line : expectedOut) EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("trace: dispatch"), std::string::npos) << "no script event: " << r.out;
+  const std::string expectedErr[] = {
+      "sa:com.velmora.ironmarch\n",
+      "sa:(null)\n",
+      "gameshell: open-url: no URL given\n",
+      "(device_token, error_code)\n",
+      "gameshell: device-token: expected an even number of hexadecimal digits\n",
+      "(aps)\n",
+      "gameshell: notification: not a JSON object\n",
+      "gameshell: share-result: no share menu is waiting for a result\n",
+      "gameshell: share-result: expected success, cancel or failure CODE TEXT: maybe\n",
+  };
+  for (const auto& line : expectedErr) EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
+  for (const char* secret : {"SESS-CANARY", "deadbeef", "DEADBEEF", "ALERT-CANARY",
+                             "WXSECRET-CANARY", "e1f4096ad3b27c58e9a0f1d6c3b4a295"}) {
+    EXPECT_EQ(r.out.find(secret), std::string::npos) << secret;
+    EXPECT_EQ(r.err.find(secret), std::string::npos) << secret;
+  }
+}
+
+}  // namespace
