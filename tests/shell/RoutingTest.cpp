@@ -13,8 +13,10 @@
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "platform/Settings.h"
+#include "platform/kits/AlipaySDK.h"
 #include "platform/kits/PushKit.h"
 #include "platform/kits/ShareKit.h"
+#include "platform/kits/WeChatPay.h"
 #include "shell/AppController.h"
 #include "shell/KitConfiguration.h"
 #include "shell/StartupTrace.h"
@@ -225,6 +227,22 @@ TEST_F(RoutingTest, PushAnswersLogTheKeysOfTheirDataNotTheValues) {
                                       "(channel_id, user\\nid)", "(null)"}));
 }
 
+// The controller's own targets: the Alipay client's return reaches the Alipay client's result
+// processing through the payment service, by either entry point.
+TEST(RoutingServiceTest, AlipayReturnReachesTheAlipayClient) {
+  auto& alipay = platform::AlipaySDK::defaultService();
+  alipay.reset();
+  ShareKit::shared().reset();
+  AppController controller;
+  const std::string fromSource = "vm1297042507://safepay/?not-json";
+  const std::string byPrefix = "com.alipay.iphoneclient://safepay/?not-json";
+  EXPECT_TRUE(controller.applicationOpenURL(fromSource, "com.alipay.iphoneclient", Value()));
+  EXPECT_TRUE(controller.applicationHandleOpenURL(byPrefix));
+  EXPECT_EQ(alipay.processedURLs(), (std::vector<std::string>{fromSource, byPrefix}));
+  EXPECT_TRUE(ShareKit::shared().handedURLs().empty());
+  alipay.reset();
+}
+
 // The stand-ins and the controller together, from a real launch.
 TEST(RoutingLaunchTest, RegistrationsAtLaunchAndRemoteNotifications) {
   testsupport::TempDir bundle, home;
@@ -295,6 +313,17 @@ TEST(RoutingLaunchTest, RegistrationsAtLaunchAndRemoteNotifications) {
     EXPECT_EQ(platform::PushKit::shared().notifications(), std::vector<Value>{userInfo});
     for (int i = 0; i < 3; ++i) director->mainLoop();
     EXPECT_EQ(dispatched, std::vector<std::string>{});
+
+    // The payment service hears of the foreground before any listener of the event runs.
+    int before = platform::WeChatPayPlugin::foregroundNotices();
+    int seen = -1;
+    auto listener = director->getEventDispatcher()->addCustomEventListener(
+        "event_come_to_foreground",
+        [&](cocos2d::EventCustom*) { seen = platform::WeChatPayPlugin::foregroundNotices(); });
+    controller.applicationDidEnterBackground();
+    controller.applicationWillEnterForeground();
+    EXPECT_EQ(seen, before + 1);
+    director->getEventDispatcher()->removeEventListener(listener);
   }
   // A controller that has gone is not called back.
   platform::PushKit::shared().handleRemoteNotification(
