@@ -111,6 +111,8 @@ void UIWebView::engineDidFinishLoad(const std::string& body) {
   auto self = weak_from_this().lock();
   body_ = body;
   loading_ = false;
+  // Lets an events feed wait until a page can take its next navigation.
+  if (current_) trace("web-finish", traceURL(current_->url));
   if (auto d = delegate()) d->webViewDidFinishLoad(*this);
 }
 

@@ -15,6 +15,7 @@
 #include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/PercentEscapes.h"
+#include "platform/kits/ShareKit.h"
 
 namespace {
 struct RelayRow {
@@ -172,5 +173,22 @@ void SDKUtilIOSImp::shareSDK(const std::string& request) {
   auto object = requestObject(request);
   if (!object) return;
   NSLog(" ========== ");
-  // The sharing kit takes the request here once it is built.
+  auto member = [&object](const char* key) { return textMember(*object, key); };
+  // "site", "picurl", "siteurl", "comment" and "titleurl" are sent too, for other share
+  // services; this menu takes only these four.
+  auto url = member("url"), picpath = member("picpath"), title = member("title"),
+       text = member("text");
+  auto& kit = platform::ShareKit::shared();
+  auto image = kit.imageWithFilePath(picpath);
+  auto content = kit.content(text, text, image, title, url, text, 2);
+  kit.showShareActionSheet(
+      kit.container(), false, content, true, false, false,
+      [](platform::ShareResponseState state, const platform::ShareError* error) {
+        if (state == platform::ShareResponseState::Success) {
+          NSLog("分享成功");
+        } else if (state == platform::ShareResponseState::Fail) {
+          NSLog("分享失败,错误码:%ld,错误描述:%s", error ? error->code : 0L,
+                error ? error->description.c_str() : "(null)");
+        }
+      });
 }

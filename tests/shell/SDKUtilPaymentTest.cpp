@@ -4,6 +4,7 @@
 #include "../payment/PaymentScreenFixture.h"
 #include "engine/Director.h"
 #include "payment/VMPayment.h"
+#include "platform/kits/ShareKit.h"
 #include "shell/SDKUtilIOSImp.h"
 
 namespace paymenttest {
@@ -173,6 +174,48 @@ TEST_F(SDKUtilPaymentTest, AFailedConfigurationRequestEndsWithFailure) {
     EXPECT_EQ(delivered(), Events{"pay_failure"}) << fault;
     EXPECT_TRUE(logged("-1,支付请求失败")) << fault;
   }
+}
+
+TEST_F(SDKUtilPaymentTest, ShareRequestShowsTheMenuAndLogsItsOutcome) {
+  auto& kit = platform::ShareKit::shared();
+  kit.reset();
+  for (const char* request : {"\"a string\"", "[1]", "nope"})
+    SDKUtilIOSImp::sharedInstance().shareSDK(request);
+  EXPECT_TRUE(kit.shownMenus().empty());
+
+  SDKUtilIOSImp::sharedInstance().shareSDK(
+      R"({"text": "来玩", "title": "Star", "url": "http://127.0.0.1/s", "picpath": "/tmp/p.png",
+          "site": "x", "comment": "c"})");
+  auto menus = kit.shownMenus();
+  ASSERT_EQ(menus.size(), 1u);
+  const auto& menu = menus[0];
+  EXPECT_FALSE(menu.hadShareList);
+  EXPECT_TRUE(menu.statusBarTips);
+  EXPECT_FALSE(menu.hadAuthOptions);
+  EXPECT_FALSE(menu.hadShareOptions);
+  ASSERT_TRUE(menu.content);
+  EXPECT_EQ(menu.content->content, "来玩");
+  EXPECT_EQ(menu.content->defaultContent, "来玩");
+  EXPECT_EQ(menu.content->description, "来玩");
+  EXPECT_EQ(menu.content->title, "Star");
+  EXPECT_EQ(menu.content->url, "http://127.0.0.1/s");
+  EXPECT_EQ(menu.content->mediaType, 2);
+  ASSERT_TRUE(menu.content->image);
+  EXPECT_EQ(menu.content->image->path, "/tmp/p.png");
+  platform::ShareError error{-22, "no network"};
+  EXPECT_TRUE(kit.deliverResult(platform::ShareResponseState::Fail, &error));
+  EXPECT_TRUE(logged("分享失败,错误码:-22,错误描述:no network"));
+
+  // Missing members go to the kit as absent; a success is logged; nothing reaches the scripts.
+  SDKUtilIOSImp::sharedInstance().shareSDK("{}");
+  menus = kit.shownMenus();
+  ASSERT_EQ(menus.size(), 2u);
+  EXPECT_EQ(menus[1].content->content, std::nullopt);
+  EXPECT_EQ(menus[1].content->image->path, std::nullopt);
+  EXPECT_TRUE(kit.deliverResult(platform::ShareResponseState::Success));
+  EXPECT_TRUE(logged("分享成功"));
+  EXPECT_EQ(delivered(), Events{});
+  kit.reset();
 }
 
 }  // namespace
