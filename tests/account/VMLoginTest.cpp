@@ -1,0 +1,325 @@
+// The web login session in-process, with the login page served by the platform simulator on
+// 127.0.0.1: the login result URL, openings, the no-network alerts, screen changes and load
+// errors.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "account/DeviceFixture.h"
+#include "account/VMLogin.h"
+#include "account/VMLoginDataManager.h"
+#include "account/VMLoginLoadingView.h"
+#include "platform/Dispatch.h"
+#include "platform/Reachability.h"
+#include "platform/UIKit.h"
+#include "platform/URLRequest.h"
+#include "sim/Simulator.h"
+
+namespace {
+
+using platform::NSURLRequest;
+
+class VMLoginTest : public devicetest::DeviceTest {
+ protected:
+  void SetUp() override {
+    DeviceTest::SetUp();
+    platform::RunLoop::main().setVirtualClock(false);
+    platform::UIApplication::sharedApplication().reset();
+    platform::UIAlertView::reset();
+    platform::resetNetworkStatus();
+    profile(R"({"network": {"status": "wifi"}, "systemVersion": "9.1"})");
+    sim_ = std::make_unique<sim::Simulator>();
+    ASSERT_TRUE(sim_->start()) << sim_->error();
+    for (const auto& [key, value] : sim_->settings()) platform::Settings::shared().set(key, value);
+    platform::Settings::shared().set("login.probeHost", "probe.example");
+    resultURL_ = platform::Settings::shared().get("login.resultURL", "");
+    ASSERT_FALSE(resultURL_.empty());
+    window_ = std::make_shared<platform::UIWindow>(platform::CGRect{0, 0, 320, 480});
+    auto root = std::make_shared<platform::UIViewController>();
+    root->setView(std::make_shared<platform::UIView>(platform::CGRect{0, 0, 320, 480}));
+    window_->setRootViewController(root);
+    window_->makeKeyAndVisible();
+    probe()->stopNotifier();
+    VMLogin::login().reset();
+    forbidInLogs("sim-login-token");
+    forbidInLogs("T0KEN");
+  }
+  void TearDown() override {
+    VMLogin::login().reset();
+    VMLoginDataManager::shareManager().setResponse(nullptr);
+    probe()->stopNotifier();
+    platform::resetNetworkStatus();
+    if (sim_) sim_->stop();
+    platform::UIAlertView::reset();
+    platform::UIApplication::sharedApplication().reset();
+    DeviceTest::TearDown();
+  }
+
+  static std::shared_ptr<platform::Reachability> probe() {
+    return platform::Reachability::reachabilityWithHostName("probe.example");
+  }
+
+  struct Calls {
+    int success = 0;
+    int failure = 0;
+    std::shared_ptr<VMLoginResult> result;
+  };
+
+  // Opens the page and waits for the opening's network verdict.
+  std::shared_ptr<Calls> open() {
+    auto calls = std::make_shared<Calls>();
+    VMLogin::loadLoginViewWithSucess(
+        [calls](std::shared_ptr<VMLoginResult> r) {
+          ++calls->success;
+          calls->result = std::move(r);
+        },
+        [calls](const platform::NSError&) { ++calls->failure; });
+    probe()->stopNotifier();
+    EXPECT_TRUE(platform::RunLoop::main().runUntil([] { return probe()->notifying(); }, 30));
+    return calls;
+  }
+
+  bool navigate(const std::string& url) {
+    auto web = VMLogin::login().vmWebView();
+    platform::UIWebView& view = web ? static_cast<platform::UIWebView&>(*web) : spare_;
+    return VMLogin::login().webViewShouldStartLoadWithRequest(
+        view, NSURLRequest::requestWithURL(url), platform::UIWebViewNavigationTypeOther);
+  }
+
+  void settle() {
+    // Main-queue tasks posted so far (change notices are judged there).
+    bool done = false;
+    platform::dispatchMainAsync([&done] { done = true; });
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([&done] { return done; }, 30));
+  }
+
+  std::unique_ptr<sim::Simulator> sim_;
+  std::string resultURL_;
+  std::shared_ptr<platform::UIWindow> window_;
+  platform::UIWebView spare_;
+};
+
+TEST_F(VMLoginTest, LoginResultURLs) {
+  struct Case {
+    const char* name;
+    std::string suffix;  // after the login result address
+    bool called;
+    std::vector<std::string> fields;  // type uid uname token account accountid guestid mobileInfo
+  };
+  const std::vector<Case> cases = {
+      {"guest",
+       "?mod=callbackGuest&token=T0KEN&uid=7&username=P",
+       true,
+       {"LoginType_Quick_Visitor", "7", "P", "T0KEN", "", "", "7", "P"}},
+      {"tl",
+       "?mod=callbackTl&token=T0KEN&uid=7&username=P",
+       true,
+       {"LoginType_Tl", "7", "P", "T0KEN", "P", "7", "", ""}},
+      {"unknown mod",
+       "?mod=callbackOther&token=T0KEN&uid=7&username=P",
+       true,
+       {"", "7", "P", "T0KEN", "", "", "", ""}},
+      {"lone question mark", "?", true, {"", "", "", "", "", "", "", ""}},
+      {"items out of place",
+       "?token=T0KEN&mod=callbackLogin&uid=7&username=P",
+       true,
+       {"", "7", "P", "", "", "", "", ""}},
+      {"escaped ampersand cut after decoding",
+       "?mod=callbackLogin&token=A%26B&uid=7&username=P",
+       true,
+       {"LoginType_Common", "", "", "A", "", "", "", ""}},
+      {"escaped name",
+       "?mod=callbackReg&token=T0KEN&uid=8&username=%E7%8E%A9",
+       true,
+       {"LoginType_Reg", "8", "玩", "T0KEN", "玩", "8", "", ""}},
+      {"no question mark", "", false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto calls = open();
+    EXPECT_TRUE(navigate(resultURL_ + c.suffix));
+    ASSERT_EQ(calls->success, c.called ? 1 : 0);
+    EXPECT_EQ(calls->failure, 0);
+    EXPECT_EQ(VMLogin::login().hasSuccessInfo(), !c.called);
+    EXPECT_EQ(VMLogin::login().hasFailureError(), !c.called);
+    // A success closes the page; an address without a query leaves it.
+    EXPECT_EQ(VMLogin::login().vmWebView() == nullptr, c.called);
+    if (!c.called) continue;
+    const VMLoginResult& r = *calls->result;
+    std::vector<std::string> got = {r.type(),    r.uid(),       r.uname(),   r.token(),
+                                    r.account(), r.accountid(), r.guestid(), r.mobileInfo()};
+    EXPECT_EQ(got, c.fields);
+  }
+}
+
+TEST_F(VMLoginTest, OtherAddressesAreNotLoginResults) {
+  std::string upper = resultURL_;
+  upper.replace(upper.find("127.0.0.1"), 9, "127.0.0.1.");  // another host text
+  std::string scheme = resultURL_;
+  scheme.replace(0, 4, "HTTP");
+  for (const std::string& url :
+       {upper + "?mod=callbackLogin&token=T0KEN&uid=7&username=P",
+        scheme + "?mod=callbackLogin&token=T0KEN&uid=7&username=P",
+        resultURL_ + "x?mod=callbackLogin&token=T0KEN&uid=7&username=P", resultURL_ + "?mod=%ZZ",
+        sim_->url(sim::Site::LoginPage, "/sdk2/index.html")}) {
+    SCOPED_TRACE(url);
+    auto calls = open();
+    navigate(url);
+    EXPECT_EQ(calls->success, 0);
+    EXPECT_TRUE(VMLogin::login().hasSuccessInfo());
+  }
+  // The letter case of the host counts.
+  EXPECT_FALSE(VMLogin::recogniseLoginResult("http://LOGIN.example/oauth/loginSDK.aspx?mod=x",
+                                             "http://login.example/oauth/loginSDK.aspx"));
+  EXPECT_TRUE(VMLogin::recogniseLoginResult("http://login.example/oauth/loginSDK.aspx?mod=x",
+                                            "http://login.example/oauth/loginSDK.aspx"));
+}
+
+TEST_F(VMLoginTest, SecondResultAndSecondOpening) {
+  auto first = open();
+  auto& center = platform::NotificationCenter::defaultCenter();
+  size_t observers = center.observerCount();
+  auto second = open();
+  // The first pair is dropped uncalled, and the observations are not doubled.
+  EXPECT_EQ(center.observerCount(), observers);
+  std::string url = resultURL_ + "?mod=callbackLogin&token=T0KEN&uid=7&username=P";
+  EXPECT_TRUE(navigate(url));
+  EXPECT_EQ(first->success + first->failure, 0);
+  EXPECT_EQ(second->success, 1);
+  // The page is closed and no callback is held: a second result calls nothing.
+  auto web = std::make_shared<VMLoginWebView>();
+  EXPECT_TRUE(VMLogin::login().webViewShouldStartLoadWithRequest(
+      *web, NSURLRequest::requestWithURL(url), platform::UIWebViewNavigationTypeOther));
+  EXPECT_EQ(second->success, 1);
+  EXPECT_EQ(first->success, 0);
+}
+
+TEST_F(VMLoginTest, OpeningShowsThePageOverTheRootView) {
+  open();
+  auto web = VMLogin::login().vmWebView();
+  ASSERT_TRUE(web);
+  auto root = window_->rootViewController()->view();
+  EXPECT_EQ(web->superview(), root);
+  EXPECT_EQ(web->frame().width, 320);
+  EXPECT_FALSE(web->opaque);
+  EXPECT_FALSE(web->scrollView()->scrollEnabled);
+  EXPECT_EQ(platform::frontWebView(), web);
+  // The page loads from the login page address; its load takes the overlay away.
+  ASSERT_TRUE(platform::RunLoop::main().runUntil(
+      [&] { return web->currentPageURL().has_value() && !web->isLoading(); }, 30));
+  EXPECT_EQ(*web->currentPageURL(), platform::Settings::shared().get("login.pageURL", ""));
+  EXPECT_EQ(VMLoginLoadingView::sharedInstance()->superview(), nullptr);
+  // The bridge's close request takes the view off screen and drops the callbacks.
+  VMLogin::login().removeView(*web);
+  EXPECT_EQ(web->superview(), nullptr);
+  EXPECT_FALSE(VMLogin::login().hasSuccessInfo());
+  EXPECT_EQ(VMLogin::login().vmWebView(), web);
+}
+
+TEST_F(VMLoginTest, NoNetworkAtOpeningClosesThePage) {
+  profile(R"({"network": {"status": "none"}})");
+  auto calls = open();
+  auto shown = platform::UIAlertView::shownAlerts();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_FALSE(shown[0].title.has_value());
+  EXPECT_EQ(shown[0].message, "当前为无网络状态，请检测网络设置。");
+  EXPECT_EQ(shown[0].buttons, std::vector<std::string>{"确定"});
+  EXPECT_EQ(VMLogin::login().vmWebView(), nullptr);
+  EXPECT_TRUE(VMLogin::login().hasSuccessInfo());
+  EXPECT_EQ(calls->failure, 0);
+  EXPECT_EQ(VMLoginLoadingView::sharedInstance()->superview(), nullptr);
+}
+
+TEST_F(VMLoginTest, OneAlertPerLossOfNetwork) {
+  // Other parts of the process watch their own hosts; only the probe host's monitor counts.
+  auto other = platform::Reachability::reachabilityWithHostName("other.example");
+  other->startNotifier();
+  platform::Reachability::reachabilityForInternetConnection()->startNotifier();
+  open();
+  open();
+  ASSERT_TRUE(platform::UIAlertView::shownAlerts().empty());
+  platform::setNetworkStatusForAll(platform::NotReachable);
+  settle();
+  auto shown = platform::UIAlertView::shownAlerts();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].title, "提示");
+  EXPECT_EQ(shown[0].message, "当前为无网络状态，请检测网络设置。");
+  auto alert = VMLogin::login().alert();
+  ASSERT_TRUE(alert);
+  // The page stays; a return of the network shows nothing; the next loss the same alert.
+  EXPECT_TRUE(VMLogin::login().vmWebView());
+  platform::setNetworkStatusForAll(platform::ReachableViaWiFi);
+  settle();
+  EXPECT_EQ(platform::UIAlertView::shownAlerts().size(), 1u);
+  platform::setNetworkStatusForAll(platform::NotReachable);
+  settle();
+  EXPECT_EQ(platform::UIAlertView::shownAlerts().size(), 2u);
+  EXPECT_EQ(VMLogin::login().alert(), alert);
+  // Once the page is closed the session no longer listens.
+  platform::setNetworkStatusForAll(platform::ReachableViaWiFi);
+  settle();
+  VMLogin::login().cleanWebView();
+  platform::setNetworkStatusForAll(platform::NotReachable);
+  settle();
+  EXPECT_EQ(platform::UIAlertView::shownAlerts().size(), 2u);
+  other->stopNotifier();
+  platform::Reachability::reachabilityForInternetConnection()->stopNotifier();
+}
+
+TEST_F(VMLoginTest, ScreenChangesBySystemVersion) {
+  struct Case {
+    const char* version;
+    bool statusBarResizes;
+  };
+  for (const Case& c : {Case{"7.1", false}, Case{"8.0", true}, Case{"10.3.1", true}}) {
+    SCOPED_TRACE(c.version);
+    profile(std::string(R"({"systemVersion": ")") + c.version + "\"}");
+    open();
+    auto web = VMLogin::login().vmWebView();
+    ASSERT_TRUE(web);
+    VMLogin::layoutLoginSubViewsWithFrame({0, 0, 100, 50});
+    EXPECT_EQ(web->frame().width, c.statusBarResizes ? 320 : 100);
+    web->setFrame({0, 0, 10, 10});
+    window_->rootViewController()->view()->setFrame({0, 0, 480, 320});
+    platform::NotificationCenter::defaultCenter().postNotificationName(
+        "UIApplicationDidChangeStatusBarFrameNotification");
+    EXPECT_EQ(web->frame().width, c.statusBarResizes ? 480 : 10);
+    window_->rootViewController()->view()->setFrame({0, 0, 320, 480});
+  }
+}
+
+TEST_F(VMLoginTest, LoadErrorIsLoggedWithoutItsURL) {
+  // A closed port: the load fails at once.
+  sim_->stop();
+  platform::Settings::shared().set(
+      "login.pageURL", sim_->url(sim::Site::LoginPage, "/sdk2/index.html") + "?token=T0KEN");
+  open();
+  auto web = VMLogin::login().vmWebView();
+  ASSERT_TRUE(web);
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !web->isLoading(); }, 30));
+  EXPECT_EQ(VMLoginLoadingView::sharedInstance()->superview(), nullptr);
+  bool logged = false;
+  for (const auto& line : logLines()) {
+    if (line.find("login page load failed") != std::string::npos) logged = true;
+    EXPECT_EQ(line.find("127.0.0.1"), std::string::npos) << line;
+  }
+  EXPECT_TRUE(logged);
+  EXPECT_TRUE(VMLogin::login().vmWebView());
+}
+
+TEST_F(VMLoginTest, TolvalinkAnswerGoesToThePendingLogin) {
+  std::vector<platform::Value> answers;
+  VMLoginDataManager::shareManager().setResponse(
+      [&answers](const platform::Value& v) { answers.push_back(v); });
+  VMLogin::login().onAuthResponse(R"({"result": 1, "msg": "ok"})");
+  VMLogin::login().onAuthResponse("not json");
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[0].stringFor("msg"), "ok");
+  EXPECT_TRUE(answers[1].isNull());
+  // The callback stays for a later answer.
+  EXPECT_TRUE(VMLoginDataManager::shareManager().response());
+  EXPECT_TRUE(VMLogin::quickLoginWithOpenURL("other://x", std::nullopt));
+}
+
+}  // namespace
