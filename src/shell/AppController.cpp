@@ -2,11 +2,13 @@
 // when the entry script starts.
 #include "shell/AppController.h"
 
+#include "account/VMLogin.h"
 #include "engine/Application.h"
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"
 #include "platform/Log.h"
 #include "platform/Trace.h"
+#include "shell/AccountConfiguration.h"
 #include "shell/AppDelegate.h"
 #include "shell/KitConfiguration.h"
 #include "shell/RouteTargets.h"
@@ -89,7 +91,8 @@ bool AppController::applicationDidFinishLaunchingWithOptions() {
   cocos2d::Director::getInstance()->setOpenGLView(
       cocos2d::GLViewImpl::createWithEAGLView(eaglView));
 
-  // 8. Account configuration: +[VMLogin configSDkWithConfigData:] with a VMLoginConfig goes here.
+  // 8. Account configuration, kept by the login service.
+  VMLogin::configSDkWithConfigData(accountConfiguration());
   startupTrace("account-configuration");
   // 9. Push: this controller hears the client's answers; notification types 0, connect on.
   platform::PushKit::shared().registerWithDelegate(asPushDelegate(), 0, true);

@@ -15,6 +15,7 @@
 #include "platform/Settings.h"
 #include "schema/lschema.h"
 #include "shell/StartupTrace.h"
+#include "shell/lua_sdk_util.h"
 #include "shell/lua_util_extends.h"
 #include "shell/md5/lua_md5.h"
 #include "skeleton/lua_skeleton.h"
@@ -74,7 +75,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
   register_audioengine_module(L);
   register_md5(L);
   tolua_util_reg_function(L);
-  // tolua_sdk_util_reg_function(L), the script class "SDKUtil", registers here.
+  tolua_sdk_util_reg_function(L);
   startupTrace("modules-registered");
 
   // 5. Script key and sign.

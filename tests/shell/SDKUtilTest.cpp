@@ -1,0 +1,208 @@
+// The login half of the script class "SDKUtil" on a real LuaJIT state: the login page opened from a
+// script, the login text after a login result, "login_data_refesh" in the next frame, and the
+// argument tests of the bindings.
+#include <memory>
+#include <set>
+#include <string>
+
+#include "account/DeviceFixture.h"
+#include "account/VMLogin.h"
+#include "engine/Director.h"
+#include "engine/tolua.h"
+#include "hash/LuaFixture.h"
+#include "platform/Json.h"
+#include "platform/Reachability.h"
+#include "platform/UIKit.h"
+#include "shell/SDKUtil.h"
+#include "shell/lua_sdk_util.h"
+#include "sim/Simulator.h"
+
+namespace {
+
+using platform::Value;
+
+std::set<std::string> keys(const Value& object) {
+  std::set<std::string> out;
+  if (const auto* d = object.dictionary()) {
+    for (const auto& [k, v] : *d) {
+      EXPECT_TRUE(v.isString()) << k;
+      out.insert(k);
+    }
+  }
+  return out;
+}
+
+class SDKUtilTest : public devicetest::DeviceTest {
+ protected:
+  void SetUp() override {
+    DeviceTest::SetUp();
+    platform::RunLoop::main().setVirtualClock(false);
+    platform::UIApplication::sharedApplication().reset();
+    platform::UIAlertView::reset();
+    cocos2d::Director::getInstance()->reset();
+    kLoginStr.clear();
+    profile(R"({"network": {"status": "wifi"}})");
+    sim_ = std::make_unique<sim::Simulator>();
+    ASSERT_TRUE(sim_->start()) << sim_->error();
+    for (const auto& [key, value] : sim_->settings()) platform::Settings::shared().set(key, value);
+    window_ = std::make_shared<platform::UIWindow>(platform::CGRect{0, 0, 320, 480});
+    auto root = std::make_shared<platform::UIViewController>();
+    root->setView(std::make_shared<platform::UIView>(platform::CGRect{0, 0, 320, 480}));
+    window_->setRootViewController(root);
+    window_->makeKeyAndVisible();
+    VMLogin::login().reset();
+    cocos2d::Director::getInstance()->getEventDispatcher()->addCustomEventListener(
+        "login_data_refesh", [this](cocos2d::EventCustom*) { ++refreshes_; });
+
+    L = luaL_newstate();
+    luaL_openlibs(L);
+    tolua_open(L);
+    tolua_usertype(L, "cc.Ref");
+    tolua_sdk_util_reg_function(L);
+    ASSERT_EQ(run(hashtest::kPrelude), "");
+    forbidInLogs("sim-login-token");
+    forbidInLogs("T0KEN");
+  }
+  void TearDown() override {
+    lua_close(L);
+    VMLogin::login().reset();
+    cocos2d::Director::getInstance()->reset();
+    if (sim_) sim_->stop();
+    kLoginStr.clear();
+    platform::UIAlertView::reset();
+    platform::UIApplication::sharedApplication().reset();
+    DeviceTest::TearDown();
+  }
+
+  std::string run(const std::string& code) { return hashtest::runLua(L, code); }
+  void check(const std::string& code) { EXPECT_EQ(run(code + "\ndone()"), ""); }
+
+  // The login page's navigation to the login result URL.
+  bool signIn(const std::string& query) {
+    auto web = VMLogin::login().vmWebView();
+    if (!web) return false;
+    std::string url = platform::Settings::shared().get("login.resultURL", "") + query;
+    return VMLogin::login().webViewShouldStartLoadWithRequest(
+        *web, platform::NSURLRequest::requestWithURL(url), platform::UIWebViewNavigationTypeOther);
+  }
+
+  void frame() { cocos2d::Director::getInstance()->mainLoop(); }
+
+  std::unique_ptr<sim::Simulator> sim_;
+  std::shared_ptr<platform::UIWindow> window_;
+  lua_State* L = nullptr;
+  int refreshes_ = 0;
+};
+
+TEST_F(SDKUtilTest, LoginFromScriptFillsTheLoginText) {
+  check(R"lua(
+    eq("before any login", SDKUtil:getLoginInfo(), "")
+    eq("openLogin gives nothing", count(SDKUtil:openLogin()), 0)
+  )lua");
+  ASSERT_TRUE(VMLogin::login().vmWebView());
+  EXPECT_TRUE(signIn("?mod=callbackLogin&token=T0KEN&uid=10001&username=player"));
+  // The event comes with the next frame; the text is there already.
+  EXPECT_EQ(refreshes_, 0);
+  frame();
+  EXPECT_EQ(refreshes_, 1);
+
+  std::string text;
+  {
+    ASSERT_EQ(run("loginText = SDKUtil:getLoginInfo()"), "");
+    lua_getglobal(L, "loginText");
+    text = lua_tostring(L, -1);
+    lua_pop(L, 1);
+  }
+  EXPECT_EQ(text, SDKUtil::getLoginInfo());
+  EXPECT_NE(text.find('\n'), std::string::npos) << "pretty-printed";
+  auto login = platform::parseJson(text);
+  ASSERT_TRUE(login);
+  EXPECT_EQ(keys(*login),
+            (std::set<std::string>{"type", "uid", "uname", "token", "login", "param"}));
+  EXPECT_EQ(login->stringFor("type"), "LoginType_Common");
+  EXPECT_EQ(login->stringFor("uid"), "10001");
+  EXPECT_EQ(login->stringFor("uname"), "player");
+  EXPECT_EQ(login->stringFor("token"), "T0KEN");
+  EXPECT_EQ(login->stringFor("login"), "success");
+  auto param = platform::parseJson(login->stringFor("param").value_or(""));
+  ASSERT_TRUE(param);
+  EXPECT_EQ(keys(*param), (std::set<std::string>{"logintype", "uid", "uname", "token", "login",
+                                                 "account", "accountid", "guestid", "mobileinfo"}));
+  EXPECT_EQ(param->stringFor("logintype"), "LoginType_Common");
+  EXPECT_EQ(param->stringFor("account"), "player");
+  EXPECT_EQ(param->stringFor("accountid"), "10001");
+  EXPECT_EQ(param->stringFor("guestid"), "");
+  EXPECT_EQ(param->stringFor("login"), "success");
+
+  // Logging out opens the page again and leaves the text until the next success.
+  check(R"lua(eq("openLogOut gives nothing", count(SDKUtil:openLogOut()), 0))lua");
+  ASSERT_TRUE(VMLogin::login().vmWebView());
+  EXPECT_EQ(SDKUtil::getLoginInfo(), text);
+  EXPECT_TRUE(signIn("?mod=callbackGuest&token=T0KEN&uid=7&username=guest"));
+  frame();
+  EXPECT_EQ(refreshes_, 2);
+  auto second = platform::parseJson(SDKUtil::getLoginInfo());
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->stringFor("type"), "LoginType_Quick_Visitor");
+  auto secondParam = platform::parseJson(second->stringFor("param").value_or(""));
+  ASSERT_TRUE(secondParam);
+  EXPECT_EQ(secondParam->stringFor("guestid"), "7");
+  EXPECT_EQ(secondParam->stringFor("mobileinfo"), "guest");
+}
+
+TEST_F(SDKUtilTest, AbsentValuesAreLeftOut) {
+  SDKLoginFields fields{"LoginType_Quick_Visitor", "7", "P", "T0KEN", "", "", std::nullopt, "P"};
+  auto text = SDKUtil::loginText(fields);
+  ASSERT_TRUE(text);
+  auto login = platform::parseJson(*text);
+  ASSERT_TRUE(login);
+  auto param = platform::parseJson(login->stringFor("param").value_or(""));
+  ASSERT_TRUE(param);
+  EXPECT_EQ(keys(*param), (std::set<std::string>{"logintype", "uid", "uname", "token", "login",
+                                                 "account", "accountid", "mobileinfo"}));
+  EXPECT_EQ(param->stringFor("mobileinfo"), "P");
+
+  fields = {};
+  fields.uid = "1";
+  login = platform::parseJson(*SDKUtil::loginText(fields));
+  ASSERT_TRUE(login);
+  EXPECT_EQ(keys(*login), (std::set<std::string>{"uid", "login", "param"}));
+
+  // A successful login always sends the refresh, and keeps its text.
+  SDKUtil::loginSucceeded(fields);
+  frame();
+  EXPECT_EQ(refreshes_, 1);
+  EXPECT_EQ(SDKUtil::getLoginInfo(), *SDKUtil::loginText(fields));
+}
+
+TEST_F(SDKUtilTest, BindingArguments) {
+  check(R"lua(
+    local E = "error in function 'SDKUtil'."
+    for _, name in ipairs({"payment", "submitExtendData", "moreApi", "setPushInfo", "shareSDK"}) do
+      raises(name .. " with a dot", "argument #1", SDKUtil[name], "{}")
+      raises(name .. " with a table", "argument #2 is 'table'; 'string' expected", SDKUtil[name],
+             SDKUtil, {})
+      raises(name .. " error text", E, SDKUtil[name], SDKUtil, {})
+      local ok = pcall(SDKUtil[name], SDKUtil, nil)
+      eq(name .. " with nil", ok, true)
+    end
+    -- Requests that are not JSON objects start nothing.
+    eq("payment gives nothing", count(SDKUtil:payment("[]")), 0)
+    eq("payment takes a number", count(SDKUtil:payment(12)), 0)
+    eq("shareSDK gives nothing", count(SDKUtil:shareSDK("[]")), 0)
+    eq("moreApi", SDKUtil:moreApi("anything"), "")
+    eq("moreApi count", count(SDKUtil:moreApi("anything")), 1)
+    eq("getPushMessageInfo", SDKUtil:getPushMessageInfo(), "")
+    eq("openAntiAddiction", count(SDKUtil:openAntiAddiction()), 0)
+    eq("submitExtendData", count(SDKUtil:submitExtendData("x")), 0)
+    eq("setPushInfo", count(SDKUtil:setPushInfo("x")), 0)
+    -- Functions without arguments test nothing.
+    eq("getLoginInfo with a dot", SDKUtil.getLoginInfo(), "")
+  )lua");
+  // Neither payment nor share opened anything.
+  EXPECT_EQ(VMLogin::login().vmWebView(), nullptr);
+  frame();
+  EXPECT_EQ(refreshes_, 0);
+}
+
+}  // namespace
