@@ -23,7 +23,6 @@
 
 namespace {
 
-const char kStatusBarFrameChanged[] = "UIApplicationDidChangeStatusBarFrameNotification";
 const char kNoNetwork[] = "当前为无网络状态，请检测网络设置。";
 const char kOK[] = "确定";
 const char kNotice[] = "提示";
@@ -156,7 +155,7 @@ void VMLogin::loadNotifiation() {
   endNotifications();
   auto& center = platform::NotificationCenter::defaultCenter();
   std::weak_ptr<VMLogin> self = weak_from_this();
-  center.addObserver(this, kStatusBarFrameChanged, nullptr,
+  center.addObserver(this, platform::UIApplicationDidChangeStatusBarFrameNotification, nullptr,
                      [self](const platform::Notification& n) {
                        if (auto me = self.lock()) me->orientationChanged(n);
                      });

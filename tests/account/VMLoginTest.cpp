@@ -282,8 +282,7 @@ TEST_F(VMLoginTest, ScreenChangesBySystemVersion) {
     EXPECT_EQ(web->frame().width, c.statusBarResizes ? 320 : 100);
     web->setFrame({0, 0, 10, 10});
     window_->rootViewController()->view()->setFrame({0, 0, 480, 320});
-    platform::NotificationCenter::defaultCenter().postNotificationName(
-        "UIApplicationDidChangeStatusBarFrameNotification");
+    platform::UIApplication::sharedApplication().postStatusBarFrameChange();
     EXPECT_EQ(web->frame().width, c.statusBarResizes ? 480 : 10);
     window_->rootViewController()->view()->setFrame({0, 0, 320, 480});
   }
