@@ -18,6 +18,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/PercentEscapes.h"
 #include "platform/Reachability.h"
+#include "platform/Trace.h"
 #include "platform/UIDevice.h"
 #include "platform/URLRequest.h"
 
@@ -98,10 +99,7 @@ void VMLogin::configure(const VMLoginConfig& config) {
 
 void VMLogin::openLoginView(SuccessBlock success, FailureBlock failure) {
   // 1. A page already open goes, its callbacks uncalled.
-  if (vmWebView_) {
-    vmWebView_->removeFromSuperview();
-    vmWebView_.reset();
-  }
+  dropWebView();
   successInfo_ = nullptr;
   failureError_ = nullptr;
   // 2.
@@ -169,11 +167,17 @@ void VMLogin::endNotifications() {
   platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
+void VMLogin::dropWebView() {
+  if (!vmWebView_) return;
+  vmWebView_->removeFromSuperview();
+  // Released after the current task: the view may be inside one of its own calls (a navigation
+  // asking its delegate) when the page closes.
+  platform::dispatchMainAsync([web = std::move(vmWebView_)] {});
+  vmWebView_.reset();
+}
+
 void VMLogin::cleanWebView() {
-  if (vmWebView_) {
-    vmWebView_->removeFromSuperview();
-    vmWebView_.reset();
-  }
+  dropWebView();
   endNotifications();
 }
 
@@ -267,7 +271,8 @@ bool VMLogin::webViewShouldStartLoadWithRequest(platform::UIWebView&,
 
 void VMLogin::webViewDidStartLoad(platform::UIWebView&) {}
 
-void VMLogin::webViewDidFinishLoad(platform::UIWebView&) {
+void VMLogin::webViewDidFinishLoad(platform::UIWebView& webView) {
+  if (&webView == vmWebView_.get()) platform::trace("login-page", "loaded");
   VMLoginLoadingView::removeIndicatorView();
 }
 

@@ -102,6 +102,7 @@ class VMLogin : public platform::UIWebViewDelegate,
   bool quickLogin(const std::string& url, const std::optional<std::string>& sourceApplication);
   void loadNotifiation();
   void endNotifications();
+  void dropWebView();
   static bool systemVersionAtLeast8();
 
   std::shared_ptr<VMLoginWebView> vmWebView_;
