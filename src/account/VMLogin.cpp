@@ -184,10 +184,13 @@ void VMLogin::cleanWebView() {
 void VMLogin::reachabilityChanged(const platform::Notification& notification) {
   auto monitor = platform::Reachability::fromNotificationObject(notification.object);
   if (!monitor) return;
+  // Judged by the status this notice announced, so a loss and a return in quick succession
+  // still show one alert.
+  bool lost = monitor->currentReachabilityStatus() == platform::NotReachable;
   std::weak_ptr<VMLogin> self = weak_from_this();
-  platform::dispatchMainAsync([self, monitor] {
+  platform::dispatchMainAsync([self, lost] {
     auto me = self.lock();
-    if (!me || monitor->currentReachabilityStatus() != platform::NotReachable) return;
+    if (!me || !lost) return;
     if (!me->alert_) {
       me->alert_ = std::make_shared<platform::UIAlertView>(
           kNotice, kNoNetwork, std::weak_ptr<platform::UIAlertViewDelegate>(), kOK);
@@ -272,7 +275,10 @@ bool VMLogin::webViewShouldStartLoadWithRequest(platform::UIWebView&,
 void VMLogin::webViewDidStartLoad(platform::UIWebView&) {}
 
 void VMLogin::webViewDidFinishLoad(platform::UIWebView& webView) {
-  if (&webView == vmWebView_.get()) platform::trace("login-page", "loaded");
+  if (&webView == vmWebView_.get()) {
+    platform::trace("login-page",
+                    "loaded " + platform::traceURL(webView.currentPageURL().value_or("")));
+  }
   VMLoginLoadingView::removeIndicatorView();
 }
 
