@@ -12,6 +12,7 @@
 #include "account/VMLoginLoadingView.h"
 #include "account/VMLoginSDKCommon.h"
 #include "account/VMLoginSettings.h"
+#include "engine/Application.h"
 #include "platform/Dispatch.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
@@ -54,8 +55,15 @@ std::shared_ptr<platform::Reachability> probeMonitor() {
 }  // namespace
 
 VMLogin& VMLogin::login() {
-  // Kept until exit; weak delegates need a shared owner.
-  static std::shared_ptr<VMLogin> instance = std::make_shared<VMLogin>();
+  // Kept until exit; weak delegates need a shared owner. What the instance still touches when it
+  // goes is made first, so it outlives the instance.
+  static std::shared_ptr<VMLogin> instance = [] {
+    platform::NotificationCenter::defaultCenter();
+    VMLoginLoadingView::sharedInstance();
+    // The page closes while the platform is still whole.
+    cocos2d::Application::addShutdownHook([] { login().reset(); });
+    return std::make_shared<VMLogin>();
+  }();
   return *instance;
 }
 

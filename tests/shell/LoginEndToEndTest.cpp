@@ -73,7 +73,7 @@ std::string bridge(const std::string& method, int callbackId, const std::string&
   return "ironmarch://" + method + "#" + escape(json + "}");
 }
 
-struct Run {
+struct HostRun {
   testsupport::ProcessResult result;
   std::vector<std::string> traces;  // "KIND DETAIL"
   std::vector<std::string> output;  // the script's lines
@@ -121,7 +121,7 @@ class LoginEndToEndTest : public ::testing::Test {
     return sim_->url(sim::Site::Login, "/oauth/loginSDK.aspx") + query;
   }
 
-  Run run(const TempDir& home, const std::string& events) {
+  HostRun run(const TempDir& home, const std::string& events) {
     TempDir dir;
     writeFile(dir / "events.txt", events);
     std::vector<std::string> args = {"--bundle",  bundle_.path().string(),
@@ -138,7 +138,7 @@ class LoginEndToEndTest : public ::testing::Test {
       args.push_back("--set");
       args.push_back(k + "=" + v);
     }
-    Run r;
+    HostRun r;
     r.result = testsupport::runGameshell(args);
     EXPECT_EQ(r.result.exitCode, 0) << r.result.err;
     EXPECT_EQ(r.result.err.find("await"), std::string::npos) << "an await timed out:\n"
@@ -155,7 +155,7 @@ class LoginEndToEndTest : public ::testing::Test {
   }
 
   // Neither standard error nor any trace line holds these.
-  static void expectNowhereInLogs(const Run& r, const std::vector<std::string>& secrets) {
+  static void expectNowhereInLogs(const HostRun& r, const std::vector<std::string>& secrets) {
     for (const auto& s : secrets) {
       EXPECT_EQ(r.result.err.find(s), std::string::npos) << s << " logged:\n" << r.result.err;
       for (const auto& t : r.traces) EXPECT_EQ(t.find(s), std::string::npos) << s << " in " << t;
@@ -171,36 +171,36 @@ TEST_F(LoginEndToEndTest, SignInSavesAnAccountAndRaisesTheLoginEvent) {
   TempDir home;
   std::string account = std::string(R"({"uid":"30003","uname":")") + kSavedName + R"(","token":")" +
                         kSavedToken + "\"}";
-  Run r = run(home,
-              "await login-page loaded\n"
-              "page-navigate " +
-                  bridge("getSDKVersion", 7) +
-                  "\n"
-                  "await web-eval NativeBridge.resultForCallback(7,\n"
+  HostRun r = run(home,
+                  "await login-page loaded\n"
                   "page-navigate " +
-                  bridge("getLoginConfig", 11) +
-                  "\n"
-                  "page-navigate " +
-                  bridge("getUniqueValue", 12) +
-                  "\n"
-                  "page-navigate " +
-                  bridge("addUser", 8, account) +
-                  "\n"
-                  "await web-eval NativeBridge.resultForCallback(8,\n"
-                  "page-navigate " +
-                  bridge("findUser", 9) +
-                  "\n"
-                  "await web-eval NativeBridge.resultForCallback(9,\n"
-                  "page-navigate " +
-                  bridge("openApp", 10, R"({"URLSchemes":"vmironmarch"})") +
-                  "\n"
-                  "await open-url vmironmarch\n"
-                  "page-navigate " +
-                  loginResult("?mod=callbackLogin&token=" + std::string(kToken) +
-                              "&uid=10001&username=player") +
-                  "\n"
-                  "await dispatch login_data_refesh\n"
-                  "quit\n");
+                      bridge("getSDKVersion", 7) +
+                      "\n"
+                      "await web-eval NativeBridge.resultForCallback(7,\n"
+                      "page-navigate " +
+                      bridge("getLoginConfig", 11) +
+                      "\n"
+                      "page-navigate " +
+                      bridge("getUniqueValue", 12) +
+                      "\n"
+                      "page-navigate " +
+                      bridge("addUser", 8, account) +
+                      "\n"
+                      "await web-eval NativeBridge.resultForCallback(8,\n"
+                      "page-navigate " +
+                      bridge("findUser", 9) +
+                      "\n"
+                      "await web-eval NativeBridge.resultForCallback(9,\n"
+                      "page-navigate " +
+                      bridge("openApp", 10, R"({"URLSchemes":"vmironmarch"})") +
+                      "\n"
+                      "await open-url vmironmarch\n"
+                      "page-navigate " +
+                      loginResult("?mod=callbackLogin&token=" + std::string(kToken) +
+                                  "&uid=10001&username=player") +
+                      "\n"
+                      "await dispatch login_data_refesh\n"
+                      "quit\n");
   EXPECT_TRUE(r.printed("before=[]"));
   EXPECT_TRUE(
       r.printed("login type=LoginType_Common uid=10001 uname=player login=success "
@@ -237,21 +237,21 @@ TEST_F(LoginEndToEndTest, SavedAccountsSurviveARestart) {
   std::string find = "page-navigate " + bridge("findUser", 9) +
                      "\n"
                      "await web-eval NativeBridge.resultForCallback(9,\nquit\n";
-  auto withheld = [](const Run& r) {
+  auto withheld = [](const HostRun& r) {
     std::smatch m;
     std::regex re(R"(resultForCallback\(9,<(\d+) bytes withheld>\))");
     return std::regex_search(r.result.out, m, re) ? std::stoi(m[1]) : -1;
   };
-  Run first = run(home,
-                  "await login-page loaded\n"
-                  "page-navigate " +
-                      bridge("addUser", 8, account) +
-                      "\n"
-                      "await web-eval NativeBridge.resultForCallback(8,\n" +
-                      find);
-  Run again = run(home, "await login-page loaded\n" + find);
+  HostRun first = run(home,
+                      "await login-page loaded\n"
+                      "page-navigate " +
+                          bridge("addUser", 8, account) +
+                          "\n"
+                          "await web-eval NativeBridge.resultForCallback(8,\n" +
+                          find);
+  HostRun again = run(home, "await login-page loaded\n" + find);
   TempDir otherHome;
-  Run fresh = run(otherHome, "await login-page loaded\n" + find);
+  HostRun fresh = run(otherHome, "await login-page loaded\n" + find);
   ASSERT_GT(withheld(fresh), 0);
   EXPECT_GT(withheld(first), withheld(fresh));
   EXPECT_EQ(withheld(again), withheld(first));
@@ -260,28 +260,28 @@ TEST_F(LoginEndToEndTest, SavedAccountsSurviveARestart) {
 TEST_F(LoginEndToEndTest, PageOnAnotherOriginGetsNothing) {
   TempDir home;
   std::string other = sim_->url(sim::Site::Recharge, "/pay/index.aspx");
-  Run r = run(home,
-              "await login-page loaded\n"
-              "page-navigate " +
-                  other +
-                  "\n"
-                  "await login-page loaded " +
-                  sim_->baseURL(sim::Site::Recharge) +
-                  "\n"
+  HostRun r = run(home,
+                  "await login-page loaded\n"
                   "page-navigate " +
-                  bridge("getSDKVersion", 7) +
-                  "\n"
-                  "page-navigate " +
-                  loginPage() +
-                  "\n"
-                  "await login-page loaded " +
-                  loginPage() +
-                  "\n"
-                  "page-navigate " +
-                  bridge("getSDKVersion", 9) +
-                  "\n"
-                  "await web-eval NativeBridge.resultForCallback(9,\n"
-                  "quit\n");
+                      other +
+                      "\n"
+                      "await login-page loaded " +
+                      sim_->baseURL(sim::Site::Recharge) +
+                      "\n"
+                      "page-navigate " +
+                      bridge("getSDKVersion", 7) +
+                      "\n"
+                      "page-navigate " +
+                      loginPage() +
+                      "\n"
+                      "await login-page loaded " +
+                      loginPage() +
+                      "\n"
+                      "page-navigate " +
+                      bridge("getSDKVersion", 9) +
+                      "\n"
+                      "await web-eval NativeBridge.resultForCallback(9,\n"
+                      "quit\n");
   EXPECT_FALSE(r.traced("resultForCallback(7,")) << r.result.out;
   EXPECT_TRUE(r.traced("resultForCallback(9,"));
 }
@@ -289,23 +289,23 @@ TEST_F(LoginEndToEndTest, PageOnAnotherOriginGetsNothing) {
 TEST_F(LoginEndToEndTest, OneAlertPerLossOfNetwork) {
   TempDir home;
   const std::string alert = "alert 提示|当前为无网络状态，请检测网络设置。|确定";
-  Run r = run(home,
-              "await login-page loaded\n"
-              "network none\n"
-              "await " +
-                  alert +
-                  "\n"
-                  "network wifi\n"
+  HostRun r = run(home,
+                  "await login-page loaded\n"
                   "network none\n"
                   "await " +
-                  alert +
-                  "\n"
-                  "network cellular\n"
-                  "page-navigate " +
-                  bridge("getSDKVersion", 7) +
-                  "\n"
-                  "await web-eval NativeBridge.resultForCallback(7,\n"
-                  "quit\n");
+                      alert +
+                      "\n"
+                      "network wifi\n"
+                      "network none\n"
+                      "await " +
+                      alert +
+                      "\n"
+                      "network cellular\n"
+                      "page-navigate " +
+                      bridge("getSDKVersion", 7) +
+                      "\n"
+                      "await web-eval NativeBridge.resultForCallback(7,\n"
+                      "quit\n");
   EXPECT_EQ(r.count(alert), 2) << r.result.out;
   // The page stayed open through both losses.
   EXPECT_TRUE(r.traced("resultForCallback(7,"));
@@ -314,12 +314,12 @@ TEST_F(LoginEndToEndTest, OneAlertPerLossOfNetwork) {
 TEST_F(LoginEndToEndTest, NoNetworkAtOpeningClosesThePage) {
   writeFile(device_ / "device.json", R"({"network": {"status": "none"}})");
   TempDir home;
-  Run r = run(home,
-              "await alert |当前为无网络状态，请检测网络设置。|确定\n"
-              "page-navigate " +
-                  bridge("getSDKVersion", 7) +
-                  "\n"
-                  "quit\n");
+  HostRun r = run(home,
+                  "await alert |当前为无网络状态，请检测网络设置。|确定\n"
+                  "page-navigate " +
+                      bridge("getSDKVersion", 7) +
+                      "\n"
+                      "quit\n");
   EXPECT_EQ(r.count("alert |当前为无网络状态，请检测网络设置。|确定"), 1);
   EXPECT_NE(r.result.err.find("no web view is shown"), std::string::npos) << r.result.err;
 }
