@@ -17,7 +17,7 @@ TEST(KitEventsHostTest, KitResultsWithNothingWaitingSayOneLineEach) {
   auto r = runGameshell({"--bundle", bundle.path().string(), "--home", home.path().string(),
                          "--virtual-time", "--events", (bundle / "events.txt").string()});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.err,
+  EXPECT_EQ(testsupport::hostMessages(r.err),
             "gameshell: alipay-result: no Alipay order is waiting for a result\n"
             "gameshell: alipay-result: not a JSON object: nope\n"
             "gameshell: wechatpay-result: no WeChat-pay payment is waiting for a result\n");

@@ -16,5 +16,6 @@ TEST(TapEventTest, ATapWithoutAControlSaysSoOnceAndTheNoticesRun) {
   auto r = runGameshell({"--bundle", bundle.path().string(), "--home", home.path().string(),
                          "--virtual-time", "--events", (bundle / "events.txt").string()});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.err, "gameshell: tap: no enabled control titled 关闭  x\n");
+  EXPECT_EQ(testsupport::hostMessages(r.err),
+            "gameshell: tap: no enabled control titled 关闭  x\n");
 }

@@ -169,7 +169,7 @@ TEST_F(WebViewHostTest, PageNavigateWithoutAWebViewSaysSoAndChangesNothing) {
                                       (events / "events.txt").string()});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, "up\n");
-  EXPECT_EQ(r.err, "gameshell: page-navigate: no web view is shown\n");
+  EXPECT_EQ(testsupport::hostMessages(r.err), "gameshell: page-navigate: no web view is shown\n");
   std::lock_guard<std::mutex> lock(mutex_);
   EXPECT_TRUE(hits_.empty());
 }

@@ -259,7 +259,7 @@ TEST_F(HostTest, RelayMessageIsTheRestOfTheLineVerbatim) {
   EXPECT_EQ(r.out.find("listener pay_success"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("listener pay_give_up"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("listener event_come_to_background"), std::string::npos) << r.out;
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(testsupport::hostMessages(r.err), "");
 }
 
 TEST_F(HostTest, BadCommandLinesAreRejected) {
@@ -433,7 +433,8 @@ TEST_F(HostTest, AwaitHoldsTheFeedUntilATraceLineWithOrWithoutTrace) {
     EXPECT_EQ(trace, o.find("trace: dispatch pay_success") != std::string::npos) << o;
     // The first await finds "launched" traced before it; the second finds that line used up and
     // gives up with one line.
-    EXPECT_EQ(r.err, "gameshell: await launched: no such trace line within 10 s\n");
+    EXPECT_EQ(testsupport::hostMessages(r.err),
+              "gameshell: await launched: no such trace line within 10 s\n");
   }
 }
 

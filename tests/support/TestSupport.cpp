@@ -124,4 +124,16 @@ ProcessResult runGameshell(const std::vector<std::string>& args, const std::stri
   return runProcess(gameshellBinary(), args, stdinText);
 }
 
+std::string hostMessages(const std::string& err) {
+  std::string out;
+  size_t start = 0;
+  while (start < err.size()) {
+    size_t end = err.find('\n', start);
+    end = end == std::string::npos ? err.size() : end + 1;
+    if (err.compare(start, 11, "gameshell: ") == 0) out.append(err, start, end - start);
+    start = end;
+  }
+  return out;
+}
+
 }  // namespace testsupport

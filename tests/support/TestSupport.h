@@ -35,6 +35,10 @@ ProcessResult runGameshell(const std::vector<std::string>& args, const std::stri
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
                          const std::string& stdinText = "");
 
+// The host's own messages on standard error (the lines beginning "gameshell: "), without the
+// console lines the services log as they start.
+std::string hostMessages(const std::string& err);
+
 // Path of the built gameshell binary and of the source tree.
 std::string gameshellBinary();
 std::filesystem::path sourceDir();
