@@ -86,6 +86,12 @@ std::optional<std::string> configText(const std::optional<platform::Value>& conf
 
 }  // namespace
 
+// The Alipay client's callback for a return URL.
+void VMPayment::finishPaymentFromURLBlock(const Value& resultDic) {
+  VMLogDebug(kClass, "result = %s", describe(resultDic).c_str());
+  sharedInstance()->postURLWhenFinishedPayment(resultDic);
+}
+
 // ---- class operations
 
 std::shared_ptr<VMPayment> VMPayment::sharedInstance() {
@@ -135,14 +141,10 @@ void VMPayment::finishPaymentFromURL(const std::string& url) {
   if (!parsed || !parsed->host()) return;
   // The client may call back from a thread of its own; the flow works on the main thread.
   auto callback = [](const Value& resultDic) {
-    auto handOn = [resultDic] {
-      VMLogDebug(kClass, "result = %s", describe(resultDic).c_str());
-      sharedInstance()->postURLWhenFinishedPayment(resultDic);
-    };
     if (platform::RunLoop::main().isMainThread())
-      handOn();
+      finishPaymentFromURLBlock(resultDic);
     else
-      platform::dispatchMainAsync(handOn);
+      platform::dispatchMainAsync([resultDic] { finishPaymentFromURLBlock(resultDic); });
   };
   auto& alipay = platform::AlipaySDK::defaultService();
   if (*parsed->host() == "safepay") alipay.processOrderWithPaymentResult(url, callback);

@@ -122,6 +122,7 @@ class VMPayment : public VMPaymentViewControllerDelegate,
 
  private:
   enum class Stage { Ended, Requesting, PageShown };
+  static void finishPaymentFromURLBlock(const Value& resultDic);
   void start(std::weak_ptr<VMPaymentDelegate> target);
   // Ends the payment under way with {code, text}: no further reply of its request counts, the
   // overlay goes, a page still shown goes without its reports, and the target is told.

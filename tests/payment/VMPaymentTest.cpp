@@ -359,7 +359,7 @@ TEST_F(VMPaymentTest, AlipayReturnGoesByItsHost) {
   }
   auto processed = platform::AlipaySDK::defaultService().processedURLs();
   EXPECT_EQ(processed, (std::vector<std::string>{safepay, platformapi}));
-  EXPECT_TRUE(logged(",VMPayment,operator()result = "));
+  EXPECT_TRUE(logged(",VMPayment,finishPaymentFromURLBlockresult = "));
 }
 
 TEST_F(VMPaymentTest, PostBackWithoutItsAddressEndsThePaymentAndClosesThePage) {
