@@ -1,0 +1,175 @@
+// Payments end to end: gameshell runs a script that asks "SDKUtil" for a payment, the platform
+// simulator serves the configuration service and the recharge pages, and an events file plays
+// the player and the payment clients. Each payment ends with one script event.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/Json.h"
+#include "platform/Plist.h"
+#include "platform/Value.h"
+#include "platform/kits/AlipaySDK.h"
+#include "sim/Simulator.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using testsupport::TempDir;
+using testsupport::writeFile;
+
+const char kScript[] = R"lua(
+local dispatcher = cc.Director:getInstance():getEventDispatcher()
+for _, name in ipairs({"pay_give_up", "pay_success", "pay_failure"}) do
+  dispatcher:addCustomEventListener(name, function() print("event " .. name) end)
+end
+SDKUtil:payment('{"areaId": "3", "roleId": 77, "price": 6, "sdkUserId": "u1",' ..
+                ' "proName": "钻石 60", "proId": "p60", "memo": "m"}')
+)lua";
+
+struct HostRun {
+  testsupport::ProcessResult result;
+  std::vector<std::string> events;  // the script's "event NAME" lines, in order
+  std::vector<std::string> traces;
+  bool traced(const std::string& text) const {
+    for (const auto& t : traces)
+      if (t.find(text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+class PaymentEndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sim_.start()) << sim_.error();
+    platform::Value info = *platform::parseJson(R"({"CFBundleIdentifier": "com.example.star",
+        "CFBundleURLTypes": [{"CFBundleURLSchemes": ["abc"]}]})");
+    ASSERT_TRUE(platform::writePlistFile(bundle_ / "Info.plist", info));
+    writeFile(bundle_ / "src/main.lua", kScript);
+  }
+  void TearDown() override { sim_.stop(); }
+
+  HostRun run(const std::string& events, std::vector<std::string> extra = {}) {
+    TempDir dir, home;
+    writeFile(dir / "events.txt", events);
+    std::vector<std::string> args = {
+        "--bundle", bundle_.path().string(),       "--home",    home.path().string(),
+        "--events", (dir / "events.txt").string(), "--seconds", "120",
+        "--trace"};
+    for (const auto& a : sim_.setArguments()) args.push_back(a);
+    for (auto& a : extra) args.push_back(std::move(a));
+    HostRun r;
+    r.result = testsupport::runGameshell(args);
+    EXPECT_EQ(r.result.exitCode, 0) << r.result.err;
+    EXPECT_EQ(r.result.err.find("await"), std::string::npos) << "an await timed out:\n"
+                                                             << r.result.err << r.result.out;
+    std::istringstream lines(r.result.out);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("trace: ", 0) == 0)
+        r.traces.push_back(line.substr(7));
+      else if (line.rfind("event ", 0) == 0)
+        r.events.push_back(line.substr(6));
+    }
+    return r;
+  }
+
+  sim::Simulator sim_;
+  TempDir bundle_;
+};
+
+using Events = std::vector<std::string>;
+
+TEST_F(PaymentEndToEndTest, ClosingTheLoadedPageGivesUpTheOrder) {
+  HostRun r =
+      run("await web-finish /pay/index.aspx\n"
+          "tap 关闭\n"
+          "await dispatch pay_give_up\n"
+          "quit\n");
+  EXPECT_EQ(r.events, Events{"pay_give_up"}) << r.result.out;
+  auto asked = sim_.requests(sim::Site::Recharge, "/pay/index.aspx");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].param("goodsName"), "钻石 60");
+  EXPECT_EQ(asked[0].param("gameId"), "1297042507");
+}
+
+TEST_F(PaymentEndToEndTest, AlipaySuccessPostsTheResultBackAndEndsInSuccess) {
+  HostRun r =
+      run("await web-finish /pay/index.aspx\n"
+          "page-navigate " +
+          sim_.alipayMarkerURL("out_trade_no=\"N1\"&total_fee=\"6\"") +
+          "\n"
+          "alipay-result {\"resultStatus\":\"9000\",\"memo\":\"\",\"result\":\"ok\"}\n"
+          "await web-finish /sdk/alipay_callback.aspx\n"
+          "tap 关闭\n"
+          "await dispatch pay_success\n"
+          "quit\n");
+  EXPECT_EQ(r.events, Events{"pay_success"}) << r.result.out;
+  auto posted = sim_.requests(sim::Site::AlipayCallback, "/sdk/alipay_callback.aspx");
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].method, "POST");
+  auto back = sim::decodeAlipayPostBack(posted[0].body);
+  ASSERT_TRUE(back) << posted[0].body;
+  EXPECT_EQ(back->resultStatus, "9000");
+  EXPECT_EQ(back->memo, "");
+  EXPECT_EQ(back->result, "ok");
+}
+
+TEST_F(PaymentEndToEndTest, AlipayReturnThroughTheApplicationReachesThePostBack) {
+  std::string back = platform::AlipaySDK::returnURL(
+      "abc", *platform::parseJson(R"({"resultStatus":"9000","memo":"m","result":"by-url"})"));
+  HostRun r =
+      run("await web-finish /pay/index.aspx\n"
+          "page-navigate " +
+          sim_.alipayMarkerURL("out_trade_no=\"N2\"") +
+          "\n"
+          "open-url " +
+          back +
+          " com.alipay.iphoneclient\n"
+          "await web-finish /sdk/alipay_callback.aspx\n"
+          "tap 关闭\n"
+          "await dispatch pay_success\n"
+          "quit\n");
+  EXPECT_EQ(r.events, Events{"pay_success"}) << r.result.out;
+  EXPECT_TRUE(r.traced("incoming-url abc://safepay/")) << r.result.out;
+  auto posted = sim_.requests(sim::Site::AlipayCallback, "/sdk/alipay_callback.aspx");
+  ASSERT_EQ(posted.size(), 1u);
+  auto result = sim::decodeAlipayPostBack(posted[0].body);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->result, "by-url");
+}
+
+TEST_F(PaymentEndToEndTest, WeChatPayCancelLeavesTheOrderToBeGivenUp) {
+  HostRun r =
+      run("await web-finish /pay/index.aspx\n"
+          "page-navigate " +
+          sim_.wechatMarkerURL(R"({"mhtOrderNo":"N1"})") +
+          "\n"
+          "wechatpay-result 支付被取消\n"
+          "tap 确定\n"
+          "tap 关闭\n"
+          "await dispatch pay_give_up\n"
+          "quit\n");
+  EXPECT_EQ(r.events, Events{"pay_give_up"}) << r.result.out;
+}
+
+TEST_F(PaymentEndToEndTest, AFailedConfigurationRequestEndsInFailure) {
+  struct Case {
+    const char* fault;
+    std::vector<std::string> extra;
+  } cases[] = {
+      {"payment-400", {}},
+      {"payment-loop", {}},
+      {"payment-slow", {"--set", "http.timeoutScale=0.2"}},
+  };
+  for (auto& c : cases) {
+    sim_.clearFaults();
+    sim_.clearRequests();
+    ASSERT_TRUE(sim_.setFault(c.fault));
+    HostRun r = run("await dispatch pay_failure\nquit\n", c.extra);
+    EXPECT_EQ(r.events, Events{"pay_failure"}) << c.fault << r.result.out;
+    EXPECT_TRUE(sim_.requests(sim::Site::Recharge, "/pay/index.aspx").empty()) << c.fault;
+  }
+}
+
+}  // namespace
