@@ -11,7 +11,9 @@ function M.run()
   print("  visible view  " .. U:getVisibleViewW() .. " x " .. U:getVisibleViewH())
   print("  carrier       " .. U:getISPID())
   print("  network type  " .. U:getNetWokType())
-  print("  uuid          " .. U:getUUID(true))
+  -- The identifier stays out of the output; its shape is enough to show it is there.
+  local uuid = U:getUUID(true)
+  print("  uuid          " .. #uuid .. " hex digits, kept private")
   print("  documents     " .. U:getPicturePath())
 
   local dispatcher = cc.Director:getInstance():getEventDispatcher()

@@ -26,7 +26,7 @@ for _, name in ipairs(events) do
   end)
 end
 
-for _, demo in ipairs({"demo_hash", "demo_schema", "demo_systemutil", "demo_skeleton"}) do
+for _, demo in ipairs({"demo_hash", "demo_schema", "demo_systemutil", "demo_skeleton", "demo_sdk"}) do
   local ok, mod = pcall(require, "src." .. demo)
   if ok and type(mod) == "table" and mod.run then
     local ran, err = pcall(mod.run)

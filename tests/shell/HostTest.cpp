@@ -466,25 +466,3 @@ TEST(HostDumpTest, DumpSkeletonPrintsJsonOrFails) {
 }
 
 }  // namespace
-
-namespace {
-
-// The bundled demo, as the README's first command runs it (on virtual time).
-TEST(DemoTest, DemoBundleRunsItsEventsToTheEnd) {
-  TempDir home;
-  auto src = testsupport::sourceDir();
-  auto r =
-      runGameshell({"--bundle", (src / "demo").string(), "--home", home.path().string(), "--events",
-                    (src / "demo/events.txt").string(), "--seconds", "30", "--virtual-time"});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  for (const char* line :
-       {"  hash         present", "  SystemUtil   present", "  schema.core  present",
-        "  sk           present", "md5(gameshell) = 2d421ac3c2f35270a6a5c2c6560c8ccc",
-        "event: pay_success", "event: login_data_refesh", "event: event_come_to_background",
-        "event: event_come_to_foreground", "event: play_video_end"}) {
-    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
-  }
-  EXPECT_EQ(r.out.find("failed"), std::string::npos) << r.out;
-}
-
-}  // namespace

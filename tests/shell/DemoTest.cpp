@@ -1,0 +1,231 @@
+// The README's first command, end to end: scripts/demo.sh starts the platform simulator, points
+// the demo bundle at it and plays demo/events.txt; the demo scripts sign in and pay twice. The
+// run's script events, trace, logs and payment log are read back, with canary values planted in
+// the settings, the simulator and the device profile.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sim/Text.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::TempDir;
+using testsupport::writeFile;
+
+const char kTolvaKey[] = "CANARYTOLVAKEY0c0ffee0123456789";
+const char kRegCode[] = "CANARYREGCODE5521";
+const char kQuickLoginKey[] = "CANARYQUICKKEY9137";
+const char kScriptKey[] = "CANARYSCRIPTKEY77";
+const char kTextureKey[] = "CANARYTEXTUREKEY31";
+const char kShareKey[] = "CANARYSHAREKEY4402";
+const char kWeiboSecret[] = "CANARYWEIBOSECRET86";
+const char kWeChatSecret[] = "CANARYWECHATSECRET23";
+const char kVendorId[] = "7E1D2C3B-4A59-4C6D-8E7F-CA9A8B7C6D5E";
+
+struct DemoRun {
+  testsupport::ProcessResult result;
+  std::vector<std::string> traces;  // "KIND DETAIL"
+  std::vector<std::string> output;  // everything else on standard output
+  std::vector<std::string> events;  // script events, in the order the scripts heard them
+  std::string paymentLog;
+  std::string simRecord;
+  std::vector<int> simPorts;
+
+  bool traced(const std::string& prefix) const {
+    for (const auto& t : traces) {
+      if (t.rfind(prefix, 0) == 0) return true;
+    }
+    return false;
+  }
+  bool printed(const std::string& line) const {
+    for (const auto& o : output) {
+      if (o == line) return true;
+    }
+    return false;
+  }
+};
+
+fs::path buildDir() {
+  return fs::path(GS_SIM_BINARY).parent_path().parent_path();
+}
+
+// The demo's own token travels in the login result address of its events file.
+std::string demoToken() {
+  std::string events = testsupport::readFile(testsupport::sourceDir() / "demo/events.txt");
+  std::smatch m;
+  if (!std::regex_search(events, m, std::regex("[?&]token=([^&\\s]+)"))) return {};
+  return m[1];
+}
+
+DemoRun runDemo(const TempDir& work, const std::vector<std::string>& extra = {}) {
+  writeFile(work / "device.json", std::string(R"({"identifierForVendor": ")") + kVendorId +
+                                      R"(", "installedSchemes": ["vmironmarch"]})");
+  std::vector<std::string> args = {"GS_DEMO_BUILD=" + buildDir().string(),
+                                   "GS_DEMO_HOME=" + (work / "home").string(),
+                                   "GS_SIM_ARGS=--quick-login-key " + std::string(kQuickLoginKey) +
+                                       " --record " + (work / "record.jsonl").string() +
+                                       " --port-file " + (work / "ports").string(),
+                                   "bash",
+                                   (testsupport::sourceDir() / "scripts/demo.sh").string(),
+                                   "--trace",
+                                   "--device",
+                                   (work / "device.json").string()};
+  for (const auto& kv : std::vector<std::string>{
+           std::string("tolva.key=") + kTolvaKey, std::string("login.regCode=") + kRegCode,
+           std::string("script.key=") + kScriptKey, std::string("texture.key0=") + kTextureKey,
+           std::string("share.appKey=") + kShareKey, std::string("weibo.appSecret=") + kWeiboSecret,
+           std::string("wechat.appSecret=") + kWeChatSecret}) {
+    args.push_back("--set");
+    args.push_back(kv);
+  }
+  args.insert(args.end(), extra.begin(), extra.end());
+  DemoRun r;
+  r.result = testsupport::runProcess("/usr/bin/env", args);
+  std::istringstream lines(r.result.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("trace: ", 0) == 0) {
+      r.traces.push_back(line.substr(7));
+    } else {
+      r.output.push_back(line);
+      if (line.rfind("event: ", 0) == 0) r.events.push_back(line.substr(7));
+    }
+  }
+  std::error_code ec;
+  if (fs::exists(work / "home/Documents/paymentlog", ec))
+    r.paymentLog = testsupport::readFile(work / "home/Documents/paymentlog");
+  if (fs::exists(work / "record.jsonl", ec))
+    r.simRecord = testsupport::readFile(work / "record.jsonl");
+  if (fs::exists(work / "ports", ec)) {
+    std::string ports = testsupport::readFile(work / "ports");
+    const std::regex port(R"(:(\d+))");
+    for (auto it = std::sregex_iterator(ports.begin(), ports.end(), port);
+         it != std::sregex_iterator(); ++it)
+      r.simPorts.push_back(std::stoi((*it)[1]));
+  }
+  return r;
+}
+
+bool accepts(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  close(fd);
+  return ok;
+}
+
+// The device identifier the demo's home holds, asked of SystemUtil in a second run.
+std::string deviceUUID(const TempDir& work) {
+  TempDir bundle;
+  fs::copy_file(testsupport::sourceDir() / "demo/Info.plist", bundle / "Info.plist");
+  writeFile(bundle / "src/main.lua", "print('uuid=' .. SystemUtil:getUUID(true))\nos.exit(0)\n");
+  auto r = testsupport::runGameshell({"--bundle", bundle.path().string(), "--home",
+                                      (work / "home").string(), "--device",
+                                      (work / "device.json").string()});
+  std::smatch m;
+  return std::regex_search(r.out, m, std::regex("uuid=([0-9A-F]{32})")) ? std::string(m[1]) : "";
+}
+
+class DemoTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    work_ = new TempDir;
+    run_ = new DemoRun(runDemo(*work_));
+  }
+  static void TearDownTestSuite() {
+    delete run_;
+    delete work_;
+  }
+  static TempDir* work_;
+  static DemoRun* run_;
+};
+TempDir* DemoTest::work_ = nullptr;
+DemoRun* DemoTest::run_ = nullptr;
+
+TEST_F(DemoTest, SignsInThenPaysTwiceWithOneEndingEach) {
+  const DemoRun& r = *run_;
+  ASSERT_EQ(r.result.exitCode, 0) << r.result.err << r.result.out;
+  EXPECT_EQ(r.result.err.find("await"), std::string::npos) << "an await timed out:\n"
+                                                           << r.result.err;
+  std::vector<std::string> flow;
+  for (const auto& e : r.events) {
+    if (e == "login_data_refesh" || e.rfind("pay_", 0) == 0) flow.push_back(e);
+  }
+  // Alipay reported 9000; the WeChat-pay cancel left the order unpaid, so closing the page gave
+  // it up.
+  EXPECT_EQ(flow, (std::vector<std::string>{"login_data_refesh", "pay_success", "pay_give_up"}))
+      << r.result.out;
+  // What the demo showed before sign-in and payment came: the modules and their own demos.
+  for (const char* line :
+       {"  hash         present", "  SystemUtil   present", "  SDKUtil      present",
+        "  schema.core  present", "  sk           present",
+        "md5(gameshell) = 2d421ac3c2f35270a6a5c2c6560c8ccc"})
+    EXPECT_TRUE(r.printed(line)) << line;
+  EXPECT_EQ(r.result.out.find("failed"), std::string::npos) << r.result.out;
+  EXPECT_TRUE(r.printed("SDKUtil demo: signed in, uid 10001, login type LoginType_Common"))
+      << r.result.out;
+  EXPECT_TRUE(r.printed("SDKUtil demo: payment 2 ended with pay_give_up")) << r.result.out;
+  for (const char* e : {"on_window_focus", "event_come_to_background", "event_come_to_foreground"})
+    EXPECT_NE(std::find(r.events.begin(), r.events.end(), e), r.events.end()) << e;
+  // The Alipay result was posted back to the payment service: Base64 of status 9000.
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(
+      r.simRecord, m,
+      std::regex(R"re("site":"alipay-callback"[^\n]*"body":"resultCode=([A-Za-z0-9+/=]+)")re")))
+      << r.simRecord;
+  auto postBack = sim::base64Decode(m[1].str());
+  ASSERT_TRUE(postBack);
+  EXPECT_NE(postBack->find("resultStatus={9000}"), std::string::npos) << *postBack;
+  // What the run shows of the page bridge, the URLs it opened and the URLs it was handed.
+  EXPECT_TRUE(r.traced("web-eval NativeBridge.resultForCallback(1,")) << r.result.out;
+  EXPECT_TRUE(r.traced("open-url ")) << r.result.out;
+  EXPECT_TRUE(r.traced("incoming-url ")) << r.result.out;
+}
+
+TEST_F(DemoTest, NoSecretInAnyLogTraceOrPaymentLog) {
+  const DemoRun& r = *run_;
+  ASSERT_EQ(r.result.exitCode, 0) << r.result.err;
+  ASSERT_FALSE(r.paymentLog.empty());
+  std::string uuid = deviceUUID(*work_);
+  ASSERT_EQ(uuid.size(), 32u);
+  std::string token = demoToken();
+  ASSERT_GE(token.size(), 8u);
+  for (const std::string& secret :
+       {token, std::string(kTolvaKey), std::string(kRegCode), std::string(kQuickLoginKey),
+        std::string(kScriptKey), std::string(kTextureKey), std::string(kShareKey),
+        std::string(kWeiboSecret), std::string(kWeChatSecret), std::string(kVendorId), uuid}) {
+    EXPECT_EQ(r.result.out.find(secret), std::string::npos) << secret << " on standard output";
+    EXPECT_EQ(r.result.err.find(secret), std::string::npos) << secret << " logged";
+    EXPECT_EQ(r.paymentLog.find(secret), std::string::npos) << secret << " in the payment log";
+  }
+}
+
+TEST_F(DemoTest, SimulatorStopsWithTheRun) {
+  const DemoRun& r = *run_;
+  ASSERT_FALSE(r.simPorts.empty());
+  for (int port : r.simPorts) EXPECT_FALSE(accepts(port)) << port;
+}
+
+TEST(DemoFailureTest, SimulatorStopsWhenTheHostFails) {
+  TempDir work;
+  DemoRun r = runDemo(work, {"--frames", "many"});
+  EXPECT_EQ(r.result.exitCode, 2) << r.result.err;
+  ASSERT_FALSE(r.simPorts.empty()) << r.result.err;
+  for (int port : r.simPorts) EXPECT_FALSE(accepts(port)) << port;
+}
+
+}  // namespace
