@@ -1,10 +1,11 @@
-// Until the account service's quick login is linked in, its target answers NO.
+// The account and payment services' entry points.
 #include "shell/RouteTargets.h"
 
+#include "account/VMLogin.h"
 #include "payment/VMPayment.h"
 
-bool quickLoginFromURL(const std::string&, const std::optional<std::string>&) {
-  return false;
+bool quickLoginFromURL(const std::string& url, const std::optional<std::string>& source) {
+  return VMLogin::quickLoginWithOpenURL(url, source);
 }
 
 // The payment service takes every URL the Alipay client returns with: YES.

@@ -1,0 +1,122 @@
+// Other apps returning to the game end to end: gameshell against the platform simulator, an
+// events file playing the player and the returning app. (The Alipay client's return is in the
+// payment end-to-end tests.)
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/Json.h"
+#include "platform/Plist.h"
+#include "platform/Value.h"
+#include "sim/Simulator.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using testsupport::TempDir;
+using testsupport::writeFile;
+
+const char kLoginScript[] = "SDKUtil:openLogin()\n";
+
+// A bridge request of the login page: ironmarch://METHOD#<escaped JSON>.
+std::string bridge(const std::string& method, int callbackId) {
+  std::string json = "{\"callbackId\":" + std::to_string(callbackId) + "}";
+  std::string out = "ironmarch://" + method + "#";
+  for (unsigned char c : json) {
+    if (std::isalnum(c)) {
+      out += static_cast<char>(c);
+    } else {
+      char buf[4];
+      std::snprintf(buf, sizeof buf, "%%%02X", c);
+      out += buf;
+    }
+  }
+  return out;
+}
+
+struct HostRun {
+  testsupport::ProcessResult result;
+  std::vector<std::string> traces;  // "KIND DETAIL"
+  std::vector<std::string> output;  // the script's lines
+  bool traced(const std::string& text) const {
+    for (const auto& t : traces)
+      if (t.find(text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+class RoutingEndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(sim_.start()) << sim_.error(); }
+  void TearDown() override { sim_.stop(); }
+
+  void writeBundle(const char* script, const char* scheme) {
+    platform::Value info = *platform::parseJson(R"({"CFBundleIdentifier": "com.example.star",
+        "CFBundleURLTypes": [{"CFBundleURLSchemes": [")" +
+                                                std::string(scheme) + R"("]}]})");
+    ASSERT_TRUE(platform::writePlistFile(bundle_ / "Info.plist", info));
+    writeFile(bundle_ / "src/main.lua", script);
+  }
+
+  HostRun run(const std::string& events) {
+    TempDir dir, home;
+    writeFile(dir / "events.txt", events);
+    writeFile(dir / "device.json",
+              R"({"installedSchemes": ["vmironmarch"], "network": {"status": "wifi"}})");
+    std::vector<std::string> args = {"--bundle",  bundle_.path().string(),
+                                     "--home",    home.path().string(),
+                                     "--device",  (dir / "device.json").string(),
+                                     "--events",  (dir / "events.txt").string(),
+                                     "--seconds", "120",
+                                     "--trace"};
+    for (const auto& a : sim_.setArguments()) args.push_back(a);
+    HostRun r;
+    r.result = testsupport::runGameshell(args);
+    EXPECT_EQ(r.result.exitCode, 0) << r.result.err;
+    EXPECT_EQ(r.result.err.find("await"), std::string::npos) << "an await timed out:\n"
+                                                             << r.result.err << r.result.out;
+    std::istringstream lines(r.result.out);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("trace: ", 0) == 0)
+        r.traces.push_back(line.substr(7));
+      else
+        r.output.push_back(line);
+    }
+    return r;
+  }
+
+  sim::Simulator sim_;
+  TempDir bundle_;
+};
+
+// The companion app signs the player in and returns through the game's login scheme; the
+// login page hears of it.
+TEST_F(RoutingEndToEndTest, CompanionQuickLoginReachesTheLoginPage) {
+  writeBundle(kLoginScript, "vm1297042507");
+  HostRun r =
+      run("await login-page loaded\n"
+          "page-navigate " +
+          bridge("quickIrmLogin", 5) +
+          "\n"
+          "await open-url VMIronmarch://option=login&appSchemes=vm1297042507\n"
+          "open-url vm1297042507://option=login&accountID=10001&accountSession="
+          "SESSCANARY42&accountName=player com.velmora.ironmarch\n"
+          "await web-eval quickIrmLoginSuccess\n"
+          "quit\n");
+  EXPECT_TRUE(
+      r.traced("incoming-url vm1297042507://option=login&accountID=10001&accountSession=…"
+               "&accountName=player com.velmora.ironmarch"))
+      << r.result.out;
+  EXPECT_TRUE(r.traced("web-eval quickIrmLoginSuccess(")) << r.result.out;
+  EXPECT_FALSE(r.traced("quickIrmLoginFailure")) << r.result.out;
+  auto asked = sim_.requests(sim::Site::Login, "/oauth/OAuthToken.asmx/TelUserLogin");
+  EXPECT_EQ(asked.size(), 1u);
+  EXPECT_EQ(r.result.out.find("SESSCANARY42"), std::string::npos);
+  EXPECT_EQ(r.result.err.find("SESSCANARY42"), std::string::npos);
+}
+
+}  // namespace
