@@ -1,6 +1,6 @@
--- Demo of the script class "SDKUtil": signs in through the login page, prints who signed in (the
--- uid and login type; the token stays in the login text), then pays twice. The events file plays
--- the pages and the payment kits' reports.
+-- Demo of the script class "SDKUtil": once the opening video has ended, signs in through the
+-- login page, prints who signed in (the uid and login type; the token stays in the login text),
+-- then pays twice. The events file plays the pages and the payment kits' reports.
 local M = {}
 
 local cjson = require("cjson")
@@ -40,8 +40,14 @@ function M.run()
       if payments == 1 then pay(uid) end
     end)
   end
-  print("SDKUtil demo: opening the login page")
-  SDKUtil:openLogin()
+  -- As in the game, the login page comes once the opening video has ended.
+  local opened = false
+  dispatcher:addCustomEventListener("play_video_end", function()
+    if opened then return end
+    opened = true
+    print("SDKUtil demo: opening the login page")
+    SDKUtil:openLogin()
+  end)
 end
 
 return M

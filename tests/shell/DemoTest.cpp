@@ -163,11 +163,13 @@ TEST_F(DemoTest, SignsInThenPaysTwiceWithOneEndingEach) {
                                                            << r.result.err;
   std::vector<std::string> flow;
   for (const auto& e : r.events) {
-    if (e == "login_data_refesh" || e.rfind("pay_", 0) == 0) flow.push_back(e);
+    if (e == "play_video_end" || e == "login_data_refesh" || e.rfind("pay_", 0) == 0)
+      flow.push_back(e);
   }
-  // Alipay reported 9000; the WeChat-pay cancel left the order unpaid, so closing the page gave
-  // it up.
-  EXPECT_EQ(flow, (std::vector<std::string>{"login_data_refesh", "pay_success", "pay_give_up"}))
+  // The login page comes after the opening video; Alipay reported 9000; the WeChat-pay cancel
+  // left the order unpaid, so closing the page gave it up.
+  EXPECT_EQ(flow, (std::vector<std::string>{"play_video_end", "login_data_refesh", "pay_success",
+                                            "pay_give_up"}))
       << r.result.out;
   // What the demo showed before sign-in and payment came: the modules and their own demos.
   for (const char* line :
