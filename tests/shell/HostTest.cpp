@@ -389,8 +389,10 @@ TEST_F(HostTest, EndlessStandardInputStillEndsAtTheLimitOrSignal) {
   std::string common =
       " --bundle '" + bundle.path().string() + "' --home '" + home.path().string() + "' --events -";
   for (const std::string& pipeline : {
-           "yes memory-warning | '" + gs + "'" + common + " --frames 20 --virtual-time",
-           "yes memory-warning | '" + gs + "'" + common + " --frames 20 --virtual-time",
+           // Real time: on the virtual clock, frames wait for an idle loop, which endless input
+           // rarely leaves.
+           "yes memory-warning | '" + gs + "'" + common + " --frames 20",
+           "yes memory-warning | '" + gs + "'" + common + " --frames 20",
            "yes 'relay OnSuccess' | '" + gs + "'" + common + " --seconds 1",
        }) {
     auto r = testsupport::runProcess("/bin/sh", {"-c", pipeline});
