@@ -1,14 +1,9 @@
 // End-to-end runs of the host program on small bundles written to a temp dir.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <functional>
 
 #include "engine/xxtea.h"
@@ -19,78 +14,6 @@ using testsupport::TempDir;
 using testsupport::writeFile;
 
 namespace {
-
-// Runs gameshell with `args`, writing `input` to its standard input over and over while it runs
-// (once when `endless` is false), and sends it SIGTERM once its output shows `ready`.
-// An empty `ready` sends nothing; `written` gets how many input bytes the process took.
-testsupport::ProcessResult runAndTerminate(const std::vector<std::string>& args,
-                                           const std::string& ready, const std::string& input,
-                                           bool endless, size_t* written = nullptr) {
-  signal(SIGPIPE, SIG_IGN);
-  int in[2], out[2], err[2];
-  if (pipe(in) || pipe(out) || pipe(err)) ADD_FAILURE() << "pipe";
-  std::string program = testsupport::gameshellBinary();
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  close(in[0]);
-  close(out[1]);
-  close(err[1]);
-  fcntl(in[1], F_SETFL, O_NONBLOCK);
-  testsupport::ProcessResult r;
-  size_t at = 0, total = 0;
-  bool signalled = ready.empty(), outOpen = true, errOpen = true;
-  while (outOpen || errOpen) {
-    pollfd fds[3];
-    int n = 0;
-    if (outOpen) fds[n++] = {out[0], POLLIN, 0};
-    if (errOpen) fds[n++] = {err[0], POLLIN, 0};
-    if (in[1] >= 0) fds[n++] = {in[1], POLLOUT, 0};
-    if (poll(fds, static_cast<nfds_t>(n), -1) < 0) break;
-    for (int i = 0; i < n; ++i) {
-      if (!fds[i].revents) continue;
-      if (fds[i].fd == in[1]) {
-        ssize_t w = write(in[1], input.data() + at, input.size() - at);
-        if (w > 0) at += static_cast<size_t>(w), total += static_cast<size_t>(w);
-        if (at == input.size() && endless) at = 0;
-        if ((w < 0 && errno != EAGAIN) || at == input.size() || input.empty()) {
-          close(in[1]);
-          in[1] = -1;
-        }
-        continue;
-      }
-      char buf[4096];
-      ssize_t got = read(fds[i].fd, buf, sizeof buf);
-      bool isOut = fds[i].fd == out[0];
-      if (got <= 0) {
-        (isOut ? outOpen : errOpen) = false;
-      } else {
-        (isOut ? r.out : r.err).append(buf, static_cast<size_t>(got));
-      }
-    }
-    if (!signalled && r.out.find(ready) != std::string::npos) {
-      signalled = true;
-      kill(pid, SIGTERM);
-    }
-  }
-  if (in[1] >= 0) close(in[1]);
-  close(out[0]);
-  close(err[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  if (written) *written = total;
-  return r;
-}
 
 class HostTest : public ::testing::Test {
  protected:
@@ -374,9 +297,11 @@ TEST_F(HostTest, UnusableInputFilesAreRefusedWithTheirReason) {
 TEST_F(HostTest, SigtermEndsTheRunAsTermination) {
   writeMain("print('up')");
   // Once the run is up, so the signal meets the host's own handling.
-  auto r = runAndTerminate(
-      {"--bundle", bundle.path().string(), "--home", home.path().string(), "--trace"},
-      "trace: launched", "", false);
+  testsupport::RunOptions untilLaunched;
+  untilLaunched.terminateOnOutput = "trace: launched";
+  auto r =
+      runGameshell({"--bundle", bundle.path().string(), "--home", home.path().string(), "--trace"},
+                   untilLaunched);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("trace: will-terminate"), std::string::npos) << r.out;
 }
@@ -400,19 +325,25 @@ TEST_F(HostTest, EndlessStandardInputStillEndsAtTheLimitOrSignal) {
   }
   std::string lines;
   for (int i = 0; i < 1000; ++i) lines += "relay OnSuccess\n";
-  auto r = runAndTerminate({"--bundle", bundle.path().string(), "--home", home.path().string(),
-                            "--events", "-", "--trace"},
-                           "trace: dispatch pay_success", lines, true);
+  auto r =
+      runGameshell({"--bundle", bundle.path().string(), "--home", home.path().string(), "--events",
+                    "-", "--trace"},
+                   testsupport::RunOptions{.stdinText = lines,
+                                           .repeatStdin = true,
+                                           .terminateOnOutput = "trace: dispatch pay_success"});
   EXPECT_EQ(r.exitCode, 0) << r.err.substr(0, 2000);
   EXPECT_NE(r.out.find("trace: will-terminate"), std::string::npos);
 
   // While the feed is held, the reader takes a few lines and then the writer waits.
-  size_t taken = 0;
   std::string held = "wait 1000\n";
   for (int i = 0; i < 1000; ++i) held += "memory-warning\n";
-  r = runAndTerminate({"--bundle", bundle.path().string(), "--home", home.path().string(),
-                       "--events", "-", "--seconds", "1"},
-                      "", held, true, &taken);
+  testsupport::RunOptions endlessHeld;
+  endlessHeld.stdinText = held;
+  endlessHeld.repeatStdin = true;
+  r = runGameshell({"--bundle", bundle.path().string(), "--home", home.path().string(), "--events",
+                    "-", "--seconds", "1"},
+                   endlessHeld);
+  size_t taken = r.stdinTaken;
   EXPECT_EQ(r.exitCode, 0) << r.err.substr(0, 2000);
   EXPECT_LT(taken, size_t{1} << 20);
 }

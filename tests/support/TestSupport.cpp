@@ -3,9 +3,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -55,11 +57,15 @@ fs::path sourceDir() {
 }
 
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& stdinText) {
+                         const RunOptions& options) {
+  const std::string& input = options.stdinText;
+  // A process that stops reading must not take the test down with it.
+  if (!input.empty()) signal(SIGPIPE, SIG_IGN);
   int in[2], out[2], err[2];
   if (pipe(in) || pipe(out) || pipe(err)) throw std::runtime_error("pipe");
   pid_t pid = fork();
   if (pid == 0) {
+    signal(SIGPIPE, SIG_DFL);
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
@@ -74,28 +80,29 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
   close(in[0]);
   close(out[1]);
   close(err[1]);
-  size_t written = 0;
-  if (stdinText.empty()) {
+  size_t at = 0;
+  if (input.empty()) {
     close(in[1]);
     in[1] = -1;
   } else {
     fcntl(in[1], F_SETFL, O_NONBLOCK);
   }
   ProcessResult r;
-  bool outOpen = true, errOpen = true;
+  bool signalled = options.terminateOnOutput.empty(), outOpen = true, errOpen = true;
   while (outOpen || errOpen) {
     pollfd fds[3];
     int n = 0;
     if (outOpen) fds[n++] = {out[0], POLLIN, 0};
     if (errOpen) fds[n++] = {err[0], POLLIN, 0};
     if (in[1] >= 0) fds[n++] = {in[1], POLLOUT, 0};
-    if (poll(fds, n, -1) < 0) break;
+    if (poll(fds, static_cast<nfds_t>(n), -1) < 0) break;
     for (int i = 0; i < n; ++i) {
       if (!fds[i].revents) continue;
       if (fds[i].fd == in[1]) {
-        ssize_t w = write(in[1], stdinText.data() + written, stdinText.size() - written);
-        if (w > 0) written += static_cast<size_t>(w);
-        if (w < 0 || written == stdinText.size()) {
+        ssize_t w = write(in[1], input.data() + at, input.size() - at);
+        if (w > 0) at += static_cast<size_t>(w), r.stdinTaken += static_cast<size_t>(w);
+        if (at == input.size() && options.repeatStdin) at = 0;
+        if ((w < 0 && errno != EAGAIN) || at == input.size()) {
           close(in[1]);
           in[1] = -1;
         }
@@ -110,6 +117,10 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
         (isOut ? r.out : r.err).append(buf, static_cast<size_t>(got));
       }
     }
+    if (!signalled && r.out.find(options.terminateOnOutput) != std::string::npos) {
+      signalled = true;
+      kill(pid, SIGTERM);
+    }
   }
   if (in[1] >= 0) close(in[1]);
   close(out[0]);
@@ -120,8 +131,19 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
   return r;
 }
 
+ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& stdinText) {
+  RunOptions options;
+  options.stdinText = stdinText;
+  return runProcess(program, args, options);
+}
+
 ProcessResult runGameshell(const std::vector<std::string>& args, const std::string& stdinText) {
   return runProcess(gameshellBinary(), args, stdinText);
+}
+
+ProcessResult runGameshell(const std::vector<std::string>& args, const RunOptions& options) {
+  return runProcess(gameshellBinary(), args, options);
 }
 
 std::string hostMessages(const std::string& err) {

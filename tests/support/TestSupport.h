@@ -28,12 +28,23 @@ struct ProcessResult {
   int exitCode = -1;  // 128 + signal when killed by a signal
   std::string out;
   std::string err;
+  size_t stdinTaken = 0;  // bytes of standard input the process read
+};
+
+// How a run feeds the process and when it ends it.
+struct RunOptions {
+  std::string stdinText;
+  bool repeatStdin = false;       // feed stdinText over and over until the process stops reading
+  std::string terminateOnOutput;  // SIGTERM once standard output contains this (empty: never)
 };
 
 // Runs the gameshell binary with the given arguments; stdin text is fed when given.
 ProcessResult runGameshell(const std::vector<std::string>& args, const std::string& stdinText = "");
+ProcessResult runGameshell(const std::vector<std::string>& args, const RunOptions& options);
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
                          const std::string& stdinText = "");
+ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
+                         const RunOptions& options);
 
 // The host's own messages on standard error (the lines beginning "gameshell: "), without the
 // console lines the services log as they start.
