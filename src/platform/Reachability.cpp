@@ -19,8 +19,9 @@ struct Registry {
 };
 
 Registry& registry() {
-  static Registry r;
-  return r;
+  // Never destroyed: a worker thread may still make a monitor while the process exits.
+  static Registry* r = new Registry;
+  return *r;
 }
 
 // The host's last "network" event, or -1 while the profile's "network.status" stands. Kept
