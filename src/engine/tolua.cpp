@@ -194,3 +194,15 @@ void tolua_error(lua_State* L, const char* msg, tolua_Error* err) {
 }
 
 }  // extern "C"
+
+void tolua_static_class(lua_State* L, const char* name, const char* base,
+                        const luaL_Reg* functions) {
+  tolua_usertype(L, name);
+  tolua_module(L, nullptr, 0);
+  tolua_beginmodule(L, nullptr);
+  tolua_cclass(L, name, name, base, nullptr);
+  tolua_beginmodule(L, name);
+  for (const luaL_Reg* f = functions; f->name; ++f) tolua_function(L, f->name, f->func);
+  tolua_endmodule(L);
+  tolua_endmodule(L);
+}

@@ -25,6 +25,10 @@ void tolua_endmodule(lua_State* L);
 void tolua_cclass(lua_State* L, const char* lname, const char* name, const char* base,
                   lua_CFunction col);
 void tolua_function(lua_State* L, const char* name, lua_CFunction func);
+// A class of static functions only (no collector) in the global module, derived from `base`,
+// with the functions of `functions` (ended by {nullptr, nullptr}) in their order.
+void tolua_static_class(lua_State* L, const char* name, const char* base,
+                        const luaL_Reg* functions);
 
 // Argument tests: 1 when the argument fits; otherwise 0 and `err` says why. `def` nonzero lets an
 // absent argument pass. Like the engine's, the string and boolean tests let nil through.

@@ -273,14 +273,6 @@ const luaL_Reg kFunctions[] = {
 }  // namespace
 
 int tolua_util_reg_function(lua_State* L) {
-  tolua_usertype(L, kClass);
-  tolua_module(L, nullptr, 0);
-  tolua_beginmodule(L, nullptr);
-  // Static functions only, so no collector.
-  tolua_cclass(L, kClass, kClass, "cc.Ref", nullptr);
-  tolua_beginmodule(L, kClass);
-  for (const luaL_Reg* f = kFunctions; f->name; ++f) tolua_function(L, f->name, f->func);
-  tolua_endmodule(L);
-  tolua_endmodule(L);
+  tolua_static_class(L, kClass, "cc.Ref", kFunctions);
   return 1;
 }
