@@ -125,7 +125,8 @@ void write(Writer& w, const Value& v) {
 std::optional<Value> parseJson(std::string_view text, std::string* error) {
   rapidjson::Document doc;
   // Iterative: the reader's own recursion would overflow the stack on deep input.
-  doc.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
+  doc.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag>(text.data(),
+                                                                                 text.size());
   if (doc.HasParseError()) {
     if (error) *error = rapidjson::GetParseError_En(doc.GetParseError());
     return std::nullopt;
