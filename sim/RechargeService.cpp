@@ -1,6 +1,6 @@
 // The recharge pages (opened with the order as their query) and the Alipay post-back page. A
-// recharge page links the three markers: back to the game, Alipay (Base64 of an order text) and
-// WeChat Pay (Base64 of a JSON object with the nine order members).
+// recharge page raises the three markers from its buttons: back to the game, Alipay (Base64 of an
+// order text) and WeChat Pay (Base64 of a JSON object with the nine order members).
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -68,18 +68,73 @@ std::string wechatPayload(const Order& o, ServiceContext& ctx) {
   return buf.GetString();
 }
 
+// The page shows the order and every item of its own query (as plain text), reports the query to
+// POST /pay/report, and raises a marker from each of its three buttons; with an autoplay step it
+// clicks that button once shown.
+constexpr std::string_view kRechargePage = R"PAGE(<!DOCTYPE html>
+<html><head><meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<title>充值中心</title>
+<style>
+body { margin: 0; padding: 56px 12px 12px; background: #FFFFFF; color: #000000; font-family: sans-serif; }
+#sim-mark { position: fixed; left: 0; top: 0; width: {{MARK_SIZE}}px; height: {{MARK_SIZE}}px; background: {{MARK_COLOUR}}; z-index: 2147483647; }
+</style>
+<script>
+var autoplay = '{{AUTOPLAY}}';
+function report(method, value) {
+  try {
+    var body = JSON.stringify({method: method, type: typeof value, value: value});
+    return fetch('/pay/report', {method: 'POST', body: body, keepalive: true})
+        .then(function () {}, function () {});
+  } catch (e) {
+    return Promise.resolve();
+  }
+}
+function raise() { window.location.href = this.getAttribute('data-marker'); }
+window.onload = function () {
+  var query = {};
+  var list = document.getElementById('query');
+  new URLSearchParams(window.location.search).forEach(function (value, name) {
+    query[name] = value;
+    var item = document.createElement('li');
+    item.textContent = name + ': ' + value;
+    list.appendChild(item);
+  });
+  ['alipay', 'xqtweixin', 'callbackgame'].forEach(function (id) {
+    document.getElementById(id).onclick = raise;
+  });
+  document.getElementById('state').textContent = 'ready';
+  report('query', query).then(function () {
+    var button = autoplay ? document.getElementById(autoplay) : null;
+    if (button) button.click();
+  });
+};
+</script></head>
+<body>
+<div id="sim-mark"></div>
+<p>状态 <span id="state">loading</span></p>
+<p id="order">{{ORDER}}</p>
+<ul id="query"></ul>
+<button type="button" id="alipay" data-marker="{{ALIPAY}}">支付宝支付</button>
+<button type="button" id="xqtweixin" data-marker="{{WECHAT}}">微信支付</button>
+<button type="button" id="callbackgame" data-marker="{{BACK}}">返回游戏</button>
+<a id="help" href="/pay/help.aspx">帮助</a>
+</body></html>
+)PAGE";
+
 std::string rechargePage(const Order& o, ServiceContext& ctx) {
   const std::string& host = ctx.options().markerHost;
   std::string back = "vm://" + host + "/?mod=callbackgame";
   std::string alipay = markerURL(host, "alipay", alipayOrderText(o));
   std::string wechat = markerURL(host, "xqtweixin", wechatPayload(o, ctx));
-  return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>充值中心</title></head>\n"
-         "<body>\n<p id=\"order\">" +
-         htmlEscape(o.number) + " " + htmlEscape(o.name) + " " + htmlEscape(o.price) +
-         "</p>\n<a id=\"alipay\" href=\"" + htmlEscape(alipay) + "\">支付宝支付</a>\n" +
-         "<a id=\"xqtweixin\" href=\"" + htmlEscape(wechat) + "\">微信支付</a>\n" +
-         "<a id=\"callbackgame\" href=\"" + htmlEscape(back) + "\">返回游戏</a>\n" +
-         "<a id=\"help\" href=\"/pay/help.aspx\">帮助</a>\n</body></html>\n";
+  return fillIn(kRechargePage,
+                {{"MARK_SIZE", std::to_string(kPageMarkSize)},
+                 {"MARK_COLOUR", cssColour(kRechargePageMarkColour)},
+                 {"AUTOPLAY", jsText(ctx.takeAutoplay({"alipay", "xqtweixin", "callbackgame"}))},
+                 {"ORDER", htmlEscape(o.number + " " + o.name + " " + o.price)},
+                 {"ALIPAY", htmlEscape(alipay)},
+                 {"WECHAT", htmlEscape(wechat)},
+                 {"BACK", htmlEscape(back)}});
 }
 
 std::string resultPage(const std::string& text) {
@@ -98,6 +153,7 @@ void installRecharge(httplib::Server& recharge, httplib::Server& alipay, Service
             res.set_content(rechargePage(orderFrom(req, ctx), ctx), "text/html; charset=utf-8");
           });
   }
+  installReport(recharge, "/pay/report", Site::Recharge, record);
   route(recharge, "GET", "/pay/help.aspx", Site::Recharge, record,
         [](const httplib::Request&, httplib::Response& res) {
           res.set_content(resultPage("帮助"), "text/html; charset=utf-8");

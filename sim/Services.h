@@ -5,6 +5,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <initializer_list>
 #include <mutex>
 #include <set>
 #include <string>
@@ -26,6 +27,9 @@ class ServiceContext {
   virtual std::string baseURL(Site site) const = 0;
   // A fresh number for orders and issued tokens.
   virtual int nextSerial() = 0;
+  // Uses up the next autoplay step when it is one of `kinds` (a page of that kind is being
+  // served); empty when there is none or the next step belongs to another kind of page.
+  virtual std::string takeAutoplay(std::initializer_list<std::string_view> kinds) = 0;
 };
 
 // Access tokens the Tolvalink API has issued and still honours.
@@ -54,6 +58,11 @@ void installPayment(httplib::Server& server, Site site, ServiceContext& ctx,
                     const Recorder& record);
 void installRecharge(httplib::Server& recharge, httplib::Server& alipay, ServiceContext& ctx,
                      const Recorder& record);
+
+// A page's report address (POST, answered 204 and recorded like every request).
+void installReport(httplib::Server& server, const char* path, Site site, const Recorder& record);
+// "#RRGGBB" for a 0xRRGGBB colour.
+std::string cssColour(unsigned rgb);
 
 // The login result URL of a sign-in with the mod value, for the configured account.
 std::string loginResultURL(const ServiceContext& ctx, std::string_view mod);

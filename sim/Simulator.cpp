@@ -1,6 +1,7 @@
 // The simulator's sites, their lifecycle, the request record and the fault switches.
 #include "sim/Simulator.h"
 
+#include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -139,6 +140,18 @@ void route(httplib::Server& server, const char* method, const std::string& patte
     server.Delete(pattern, wrapped);
 }
 
+void installReport(httplib::Server& server, const char* path, Site site, const Recorder& record) {
+  route(server, "POST", path, site, record,
+        [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
+}
+
+std::string cssColour(unsigned rgb) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out = "#";
+  for (int shift = 20; shift >= 0; shift -= 4) out += kHex[(rgb >> shift) & 15];
+  return out;
+}
+
 }  // namespace detail
 
 class Simulator::Impl : public detail::ServiceContext {
@@ -164,6 +177,14 @@ class Simulator::Impl : public detail::ServiceContext {
     return scheme + host + ":" + std::to_string(it == ports_.end() ? 0 : it->second);
   }
   int nextSerial() override { return ++serial_; }
+  std::string takeAutoplay(std::initializer_list<std::string_view> kinds) override {
+    std::lock_guard lock(mutex_);
+    if (autoplayNext_ >= options_.autoplay.size()) return "";
+    const std::string& step = options_.autoplay[autoplayNext_];
+    if (std::find(kinds.begin(), kinds.end(), step) == kinds.end()) return "";
+    ++autoplayNext_;
+    return step;
+  }
 
   bool tls() const { return !options_.certFile.empty() && !options_.keyFile.empty(); }
   bool waitUnlessStopped(std::chrono::milliseconds d) {
@@ -185,6 +206,7 @@ class Simulator::Impl : public detail::ServiceContext {
   std::condition_variable stopCv_;
   bool stopping_ = false;
   std::set<std::string> faults_;
+  size_t autoplayNext_ = 0;
   std::vector<RecordedRequest> requests_;
   std::ofstream recordOut_;
 };
@@ -235,6 +257,13 @@ void Simulator::Impl::record(Site site, const httplib::Request& req) {
 
 bool Simulator::Impl::start() {
   if (!servers_.empty()) return true;
+  for (const std::string& step : options_.autoplay) {
+    if (std::find(std::begin(kAutoplaySteps), std::end(kAutoplaySteps), step) ==
+        std::end(kAutoplaySteps)) {
+      error_ = "unknown autoplay step \"" + step + "\"";
+      return false;
+    }
+  }
   if (!options_.recordFile.empty() && !recordOut_.is_open()) {
     recordOut_.open(options_.recordFile, std::ios::app);
     if (!recordOut_) {
@@ -423,6 +452,32 @@ std::vector<RecordedRequest> Simulator::requests(Site site, std::string_view pat
 void Simulator::clearRequests() {
   std::lock_guard lock(impl_->mutex_);
   impl_->requests_.clear();
+}
+
+std::vector<PageReport> Simulator::pageReports(Site site) const {
+  const char* path = site == Site::LoginPage  ? "/sdk2/report"
+                     : site == Site::Recharge ? "/pay/report"
+                                              : nullptr;
+  std::vector<PageReport> out;
+  if (!path) return out;
+  for (const RecordedRequest& r : requests(site, path)) {
+    if (r.method != "POST") continue;
+    rapidjson::Document d;
+    d.Parse(r.body.c_str(), r.body.size());
+    if (d.HasParseError() || !d.IsObject() || !d.HasMember("method") || !d["method"].IsString())
+      continue;
+    PageReport report;
+    report.method = d["method"].GetString();
+    if (d.HasMember("type") && d["type"].IsString()) report.type = d["type"].GetString();
+    if (d.HasMember("value")) {
+      rapidjson::StringBuffer buf;
+      rapidjson::Writer<rapidjson::StringBuffer> w(buf);
+      d["value"].Accept(w);
+      report.valueJson = buf.GetString();
+    }
+    out.push_back(std::move(report));
+  }
+  return out;
 }
 
 std::optional<RecordedRequest> Simulator::waitForRequest(Site site, std::string_view path,

@@ -21,12 +21,12 @@ namespace sim {
 // sites; so do the recharge page, the Alipay post-back page and the success page (which sits on
 // the configuration service's own origin, as the client derives its address from it).
 enum class Site {
-  LoginPage,       // /sdk2/index.html, /sdk2/signin
+  LoginPage,       // /sdk2/index.html, /sdk2/signin, /sdk2/report
   Login,           // /oauth/loginSDK.aspx, /oauth/OAuthToken.asmx/TelUserLogin
   Tolva,           // auth/access_token, tl/userinfo, auth/?op=check_token, auth/refresh_token, d/
   Payment,         // /sdk/paysdk_callback.aspx, /sdk/index.aspx (production)
   PaymentSandbox,  // the same on the sandbox origin
-  Recharge,        // /pay/index.aspx, /pay/gamelist.aspx, /pay/cp.aspx
+  Recharge,        // /pay/index.aspx, /pay/gamelist.aspx, /pay/cp.aspx, /pay/report
   AlipayCallback,  // /sdk/alipay_callback.aspx
 };
 inline constexpr Site kAllSites[] = {Site::LoginPage,     Site::Login,          Site::Tolva,
@@ -34,6 +34,19 @@ inline constexpr Site kAllSites[] = {Site::LoginPage,     Site::Login,          
                                      Site::AlipayCallback};
 // "login-page", "login", "tolva", "payment", "payment-sandbox", "recharge", "alipay-callback".
 std::string_view siteName(Site site);
+
+// Each page shows a square of its own colour at its top-left corner (<div id="sim-mark">,
+// position fixed at 0,0, kPageMarkSize CSS pixels wide and high), so a screenshot tells which
+// page is on screen. Nothing else on either page uses these colours (0xRRGGBB).
+inline constexpr unsigned kLoginPageMarkColour = 0xFF00FF;
+inline constexpr unsigned kRechargePageMarkColour = 0x00FFFF;
+inline constexpr int kPageMarkSize = 48;
+
+// Steps the pages take by themselves, in order, each by the next page that can take it: "signin"
+// (a login page, once its bridge replies came, signs in as its button does, mod callbackLogin);
+// "alipay", "xqtweixin", "callbackgame" (a recharge page, once shown, clicks that button).
+inline constexpr std::string_view kAutoplaySteps[] = {"signin", "alipay", "xqtweixin",
+                                                      "callbackgame"};
 
 struct Options {
   std::string host = "127.0.0.1";
@@ -63,6 +76,9 @@ struct Options {
   std::chrono::milliseconds pieceGap{300};
   // When set, every received request is appended to this file as one JSON line.
   std::filesystem::path recordFile;
+  // Autoplay steps (kAutoplaySteps). A step is used up when a page of its kind is served; that
+  // page takes it. Empty: the pages wait for the user.
+  std::vector<std::string> autoplay;
 };
 
 struct RecordedRequest {
@@ -75,6 +91,16 @@ struct RecordedRequest {
   // The decoded value of a query item (or of a form item for form bodies); empty when absent.
   std::string param(const std::string& name) const;
   std::optional<std::string> header(const std::string& name) const;  // any letter case
+};
+
+// What a page reported to its own origin (POST /sdk2/report or /pay/report, a JSON object):
+// the login page one report per bridge reply ("getLoginConfig", "getUniqueValue", "findUser",
+// "addUser"; value is the reply as the page got it), the recharge page its query ("query"; value
+// is an object of the query's items).
+struct PageReport {
+  std::string method;
+  std::string type;       // the value's JavaScript typeof
+  std::string valueJson;  // the value as compact JSON text
 };
 
 struct FaultInfo {
@@ -132,6 +158,9 @@ class Simulator {
   std::vector<RecordedRequest> requests() const;
   std::vector<RecordedRequest> requests(Site site, std::string_view path) const;
   void clearRequests();
+  // The reports the site's page posted so far, in arrival order (bodies that are not a report
+  // object are left out).
+  std::vector<PageReport> pageReports(Site site) const;
   // Waits until a request for the path on the site has arrived (one that arrived before counts).
   std::optional<RecordedRequest> waitForRequest(
       Site site, std::string_view path,

@@ -3,6 +3,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <array>
 
 namespace sim {
@@ -166,6 +167,48 @@ std::string htmlEscape(std::string_view text) {
         out += c;
     }
   }
+  return out;
+}
+
+std::string jsText(std::string_view text) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = text[i];
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c < 0x20 || c == 0x7f || c == '\'' || c == '"' || c == '<' || c == '>' || c == '&') {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else if (text.compare(i, 3, "\xE2\x80\xA8") == 0 || text.compare(i, 3, "\xE2\x80\xA9") == 0) {
+      out += text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+      i += 2;
+    } else {
+      out += char(c);
+    }
+  }
+  return out;
+}
+
+std::string fillIn(std::string_view tpl,
+                   const std::vector<std::pair<std::string, std::string>>& values) {
+  std::string out;
+  size_t pos = 0;
+  while (pos < tpl.size()) {
+    size_t open = tpl.find("{{", pos);
+    size_t close = open == std::string_view::npos ? open : tpl.find("}}", open + 2);
+    if (close == std::string_view::npos) break;
+    out.append(tpl.substr(pos, open - pos));
+    std::string_view name = tpl.substr(open + 2, close - open - 2);
+    auto it = std::find_if(values.begin(), values.end(), [&](auto& v) { return v.first == name; });
+    if (it != values.end())
+      out += it->second;
+    else
+      out.append(tpl.substr(open, close + 2 - open));
+    pos = close + 2;
+  }
+  out.append(tpl.substr(std::min(pos, tpl.size())));
   return out;
 }
 

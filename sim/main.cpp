@@ -1,11 +1,13 @@
 // gameshell-sim: runs the local platform simulator until SIGINT, SIGTERM or a "quit" line.
 // When every site accepts connections it prints one "NAME URL" line per site and then "ready".
 // Standard input takes "fault NAME", "clear NAME", "clear" and "quit", one per line.
+// --autoplay has the pages play themselves (sign-in, then payment buttons) in a real browser.
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,7 +25,10 @@ const char* kUsage =
     "usage: gameshell-sim [--https CERT KEY] [--fault NAME]... [--record FILE]\n"
     "                     [--port-file FILE] [--settings-file FILE] [--set-file FILE]\n"
     "                     [--quick-login-key KEY] [--marker-host HOST] [--login-host HOST]\n"
-    "                     [--slow-ms N] [--list-faults]\n";
+    "                     [--slow-ms N] [--autoplay STEP[,STEP...]] [--list-faults]\n"
+    "--autoplay: steps the pages take by themselves, in order, each by the next page that can:\n"
+    "  signin (the login page signs in once its bridge replies came), alipay, xqtweixin,\n"
+    "  callbackgame (a recharge page clicks that button once shown)\n";
 
 bool writeAtomically(const std::filesystem::path& path, const std::string& text) {
   std::filesystem::path tmp = path;
@@ -95,6 +100,20 @@ int main(int argc, char** argv) {
     } else if (a == "--slow-ms") {
       next();
       options.slowDelay = std::chrono::milliseconds(std::atol(argv[++i]));
+    } else if (a == "--autoplay") {
+      next();
+      std::string steps = argv[++i];
+      for (size_t from = 0; from <= steps.size();) {
+        size_t comma = std::min(steps.find(',', from), steps.size());
+        std::string step = steps.substr(from, comma - from);
+        if (std::find(std::begin(sim::kAutoplaySteps), std::end(sim::kAutoplaySteps), step) ==
+            std::end(sim::kAutoplaySteps)) {
+          std::cerr << "gameshell-sim: unknown autoplay step \"" << step << "\"\n" << kUsage;
+          return 2;
+        }
+        options.autoplay.push_back(step);
+        from = comma + 1;
+      }
     } else if (a == "--list-faults") {
       for (auto& f : sim::Simulator::faults()) std::cout << f.name << "  " << f.help << "\n";
       return 0;
