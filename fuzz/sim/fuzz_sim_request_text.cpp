@@ -1,5 +1,6 @@
 // The simulator's readers of request text: the Alipay post-back body, form items, percent
-// escapes, Base64 and the record file's UTF-8 repair, with the round trips they promise.
+// escapes, Base64, the record file's UTF-8 repair and the page escapes, with the round trips they
+// promise.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -30,5 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (sim::percentDecode(sim::percentEncode(text), true) != text) std::abort();
   for (auto& [name, value] : sim::formItems(text)) (void)sim::formValue(text, name);
   if (!validUtf8(sim::toValidUtf8(text))) std::abort();
+  // What the pages are written with can never end a literal, an attribute or the script.
+  for (unsigned char c : sim::jsText(text))
+    if (c < 0x20 || c == '\'' || c == '"' || c == '<' || c == '>' || c == '&') std::abort();
+  for (char c : sim::htmlEscape(text))
+    if (c == '<' || c == '>' || c == '"' || c == '\'') std::abort();
   return 0;
 }

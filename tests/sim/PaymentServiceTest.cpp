@@ -29,9 +29,10 @@ std::string pathOf(const std::string& url) {
   return p == std::string::npos ? "/" : url.substr(p);
 }
 
+// The marker a link or a recharge page's button raises.
 std::string href(const std::string& page, const std::string& id) {
   std::smatch m;
-  std::regex re("id=\"" + id + "\" href=\"([^\"]*)\"");
+  std::regex re("id=\"" + id + "\" (?:href|data-marker)=\"([^\"]*)\"");
   if (!std::regex_search(page, m, re)) return "";
   std::string v = m[1];
   for (size_t p; (p = v.find("&amp;")) != std::string::npos;) v.replace(p, 5, "&");
@@ -190,7 +191,7 @@ TEST_F(PaymentTest, SuccessPageSitsOnEachConfigurationOrigin) {
   }
 }
 
-TEST_F(PaymentTest, RechargePageLinksTheThreeMarkersForTheOrder) {
+TEST_F(PaymentTest, RechargePageButtonsRaiseTheThreeMarkersForTheOrder) {
   std::string query =
       "gameId=1&areaId=2&userId=77&roleId=4&price=6&goodsName=%E9%92%BB%E7%9F%B3%2060"
       "&proId=p1&proName=%E9%92%BB%E7%9F%B3%2060&memo=a&b=c&sourcetype=0&ver=1.0.6";

@@ -351,11 +351,11 @@ TEST(SimProgramTest, PrintsItsSitesServesAndTakesCommands) {
   EXPECT_EQ(lines, 3);
 }
 
-TEST(SimProgramTest, HttpsAndQuit) {
+TEST(SimProgramTest, HttpsAutoplayAndQuit) {
   testsupport::TempDir dir;
   testsupport::TestCertificate cert = testsupport::makeTestCertificate(dir.path());
   ASSERT_TRUE(cert.ok);
-  SimProcess p({"--https", cert.cert.string(), cert.key.string()});
+  SimProcess p({"--https", cert.cert.string(), cert.key.string(), "--autoplay", "signin,alipay"});
   auto sites = readSites(p);
   ASSERT_EQ(sites["login-page"].rfind("https://127.0.0.1:", 0), 0u);
   httplib::Client c(sites["login-page"]);
@@ -363,6 +363,7 @@ TEST(SimProgramTest, HttpsAndQuit) {
   auto res = c.Get("/sdk2/index.html");
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200);
+  EXPECT_NE(res->body.find("var autoplay = 'signin';"), std::string::npos);
   p.send("quit\n");
   EXPECT_EQ(p.waitExit(), 0);
 }
@@ -370,7 +371,9 @@ TEST(SimProgramTest, HttpsAndQuit) {
 TEST(SimProgramTest, RefusesUnknownFaultsAndArguments) {
   for (std::vector<std::string> args :
        {std::vector<std::string>{"--fault", "nope"}, std::vector<std::string>{"--bogus"},
-        std::vector<std::string>{"--https", "only-one"}}) {
+        std::vector<std::string>{"--https", "only-one"},
+        std::vector<std::string>{"--autoplay", "signin,,alipay"},
+        std::vector<std::string>{"--autoplay", "paypal"}}) {
     SimProcess p(args);
     EXPECT_EQ(p.line(), "");
     EXPECT_EQ(p.waitExit(), 2);

@@ -38,4 +38,22 @@ TEST(SimTextTest, PercentDecodingAndRepair) {
   EXPECT_EQ(sim::toValidUtf8("\xe2\x82"), "\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
+TEST(SimTextTest, ScriptLiteralsAndTemplates) {
+  struct Case {
+    const char* text;
+    const char* literal;
+  } cases[] = {
+      {"plain 玩家", "plain 玩家"},
+      {"a'b\"c\\d", "a\\x27b\\x22c\\\\d"},
+      {"</script>&", "\\x3c/script\\x3e\\x26"},
+      {"l1\nl2\r\t\x7f", "l1\\x0al2\\x0d\\x09\\x7f"},
+      {"\xE2\x80\xA8|\xE2\x80\xA9", "\\u2028|\\u2029"},
+  };
+  for (auto& c : cases) EXPECT_EQ(sim::jsText(c.text), c.literal) << c.text;
+
+  // A value that looks like a name is not filled in again; unknown names and a lone "{{" stay.
+  EXPECT_EQ(sim::fillIn("<{{A}}|{{B}}|{{C}}|{{", {{"A", "{{B}}"}, {"B", "b"}}),
+            "<{{B}}|b|{{C}}|{{");
+}
+
 }  // namespace
