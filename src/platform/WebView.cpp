@@ -10,6 +10,16 @@ namespace platform {
 
 namespace {
 
+std::function<void(UIWebView&)>& finishObserver() {
+  static std::function<void(UIWebView&)> observer;
+  return observer;
+}
+
+int nextSerial() {
+  static int serial = 0;
+  return ++serial;
+}
+
 bool isHTTP(const std::string& url) {
   auto parts = splitURL(url);
   return parts && (parts->scheme == "http" || parts->scheme == "https") && !parts->host.empty();
@@ -21,7 +31,12 @@ UIWebView::UIWebView(CGRect frame)
     : UIView(frame),
       scrollView_(std::make_shared<UIScrollView>(CGRect{0, 0, frame.width, frame.height})),
       engine_(makeWebViewEngine(*this)),
-      generation_(std::make_shared<uint64_t>(0)) {}
+      generation_(std::make_shared<uint64_t>(0)),
+      serial_(nextSerial()) {}
+
+void UIWebView::setFinishObserver(std::function<void(UIWebView&)> observer) {
+  finishObserver() = std::move(observer);
+}
 
 UIWebView::~UIWebView() {
   engine_->stop();
@@ -113,7 +128,14 @@ void UIWebView::engineDidFinishLoad(const std::string& body) {
   loading_ = false;
   // Lets an events feed wait until a page can take its next navigation.
   if (current_) trace("web-finish", traceURL(current_->url));
+  ++finishedLoads_;
   if (auto d = delegate()) d->webViewDidFinishLoad(*this);
+  if (finishObserver()) finishObserver()(*this);
+}
+
+void UIWebView::engineDidRequestNavigation(const NSURLRequest& request,
+                                           UIWebViewNavigationType type) {
+  startNavigation(request, type, std::nullopt);
 }
 
 void UIWebView::engineDidFailLoad(const NSError& error) {

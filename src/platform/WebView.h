@@ -24,15 +24,6 @@
 
 namespace platform {
 
-enum UIWebViewNavigationType {
-  UIWebViewNavigationTypeLinkClicked = 0,
-  UIWebViewNavigationTypeFormSubmitted = 1,
-  UIWebViewNavigationTypeBackForward = 2,
-  UIWebViewNavigationTypeReload = 3,
-  UIWebViewNavigationTypeFormResubmitted = 4,
-  UIWebViewNavigationTypeOther = 5
-};
-
 // UIDataDetectorTypes bits; only kept.
 enum : unsigned {
   UIDataDetectorTypeNone = 0,
@@ -115,6 +106,13 @@ class UIWebView : public UIView, private WebViewEngineHost {
 
   std::shared_ptr<UIScrollView> scrollView() const { return scrollView_; }
   const char* engineName() const { return engine_->name(); }
+  // What the page shows, as a PNG at the frame's size; empty where the engine shows nothing.
+  std::optional<std::string> snapshotPNG() { return engine_->snapshotPNG(); }
+  // Web views are numbered from 1 in the order they were made; loads that finished, from 1.
+  int serialNumber() const { return serial_; }
+  int finishedLoads() const { return finishedLoads_; }
+  // Runs after every finished load of any web view, after its delegate (the host's screenshots).
+  static void setFinishObserver(std::function<void(UIWebView&)> observer);
   bool scalesPageToFit = false;
   unsigned dataDetectorTypes = UIDataDetectorTypePhoneNumber;
   void setDataDetectorTypes(unsigned types) { dataDetectorTypes = types; }
@@ -126,6 +124,11 @@ class UIWebView : public UIView, private WebViewEngineHost {
   void engineDidReceiveResponse(const NSURLRequest& request, long statusCode) override;
   void engineDidFinishLoad(const std::string& body) override;
   void engineDidFailLoad(const NSError& error) override;
+  void engineDidRequestNavigation(const NSURLRequest& request,
+                                  UIWebViewNavigationType type) override;
+  std::pair<double, double> engineViewportSize() const override {
+    return {frame().width, frame().height};
+  }
 
   std::weak_ptr<UIWebViewDelegate> delegate_;
   std::shared_ptr<UIScrollView> scrollView_;
@@ -140,6 +143,8 @@ class UIWebView : public UIView, private WebViewEngineHost {
   std::optional<int> pendingIndex_;  // the history entry a back or forward load goes to
   std::vector<std::string> scripts_;
   std::function<std::string(const std::string&)> scriptHandler_;
+  int serial_ = 0;
+  int finishedLoads_ = 0;
 };
 
 // The front web view: the topmost shown one in the key window's tree (presented view

@@ -311,7 +311,7 @@ TEST_F(WebViewNavigationTest, LoadsAndScriptsAreTracedWithoutSecrets) {
 TEST(WebViewEngineTest, HeadlessIsChosenByTheSetting) {
   Settings::shared().clear();
   EXPECT_STREQ(UIWebView().engineName(), "headless");
-  Settings::shared().set("webview.engine", "chromium");  // not in this build
+  Settings::shared().set("webview.engine", "mosaic");  // no such engine
   std::vector<std::string> logs;
   LogSink old = setLogSink([&](std::string_view line) { logs.emplace_back(line); });
   EXPECT_STREQ(UIWebView().engineName(), "headless");

@@ -3,12 +3,14 @@
 
 #include "platform/Log.h"
 #include "platform/Settings.h"
+#include "platform/webview/ChromiumWebViewEngine.h"
 #include "platform/webview/HeadlessWebViewEngine.h"
 
 namespace platform {
 
 std::unique_ptr<WebViewEngine> makeWebViewEngine(WebViewEngineHost& host) {
   std::string name = Settings::shared().get("webview.engine", "headless");
+  if (name == "chromium") return std::make_unique<ChromiumWebViewEngine>(host);
   if (name != "headless") {
     static bool told = false;
     if (!told) NSLog("webview.engine names an engine this build lacks; using headless");

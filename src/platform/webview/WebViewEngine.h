@@ -1,17 +1,28 @@
 // The seam between a web view and the engine that loads and runs its pages. UIWebView keeps what
 // every engine shares (the delegate's navigation decisions, load notices, history, the current
 // page, the trace); an engine only fetches and shows. makeWebViewEngine is the one place that
-// chooses the engine, by the setting "webview.engine": "headless" (the default and, for now, the
-// only one: pages are fetched through the HTTP engine and run no script).
+// chooses the engine, by the setting "webview.engine": "headless" (the default: pages are fetched
+// through the HTTP engine and run no script) or "chromium" (pages fetched the same way, then shown
+// and run by a real browser: ChromiumWebViewEngine.h).
 #pragma once
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/URLRequest.h"
 
 namespace platform {
+
+enum UIWebViewNavigationType {
+  UIWebViewNavigationTypeLinkClicked = 0,
+  UIWebViewNavigationTypeFormSubmitted = 1,
+  UIWebViewNavigationTypeBackForward = 2,
+  UIWebViewNavigationTypeReload = 3,
+  UIWebViewNavigationTypeFormResubmitted = 4,
+  UIWebViewNavigationTypeOther = 5
+};
 
 // What an engine reports to its web view; every call on the main thread.
 class WebViewEngineHost {
@@ -24,6 +35,12 @@ class WebViewEngineHost {
   virtual void engineDidReceiveResponse(const NSURLRequest& request, long statusCode) = 0;
   virtual void engineDidFinishLoad(const std::string& body) = 0;
   virtual void engineDidFailLoad(const NSError& error) = 0;
+  // The page itself navigates its main frame (a link, a form, a script setting location), to a
+  // URL of any scheme; the engine has not followed it: the web view decides and loads.
+  virtual void engineDidRequestNavigation(const NSURLRequest& /*request*/,
+                                          UIWebViewNavigationType /*type*/) {}
+  // The size the page is laid out and shown at (the web view's frame), in points.
+  virtual std::pair<double, double> engineViewportSize() const { return {0, 0}; }
 };
 
 class WebViewEngine {
@@ -36,6 +53,8 @@ class WebViewEngine {
   virtual void stop() = 0;
   // The page's answer to a script; empty when the engine runs no page script.
   virtual std::optional<std::string> evaluateScript(const std::string& script) = 0;
+  // What the page shows, as a PNG at the viewport's size; empty when the engine shows nothing.
+  virtual std::optional<std::string> snapshotPNG() { return std::nullopt; }
 };
 
 // The engine "webview.engine" names; an unknown name gets the headless one.

@@ -1,0 +1,448 @@
+// The browser is a child in its own process group with a parent-death signal, so that neither a
+// crash of the host nor a signal leaves it running; its renderers end when it does. The reading
+// thread owns the pipe's read end; writes are serialised by a mutex. The object is never
+// destroyed (the reading thread may still look at it at exit); shutdownBrowser() ends the
+// process and the thread.
+#include "platform/webview/DevToolsBrowser.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/Json.h"
+#include "platform/Log.h"
+#include "platform/Settings.h"
+
+namespace platform {
+
+namespace {
+
+double steadyNow() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+constexpr size_t kMaxMessageBytes = 64u << 20;  // a screenshot of a large frame fits
+
+class PipeBrowser : public DevToolsBrowser {
+ public:
+  ~PipeBrowser() override = default;
+
+  bool start(std::string* error);
+  void stop();
+
+  std::optional<Value> call(const std::string& method, Value params, const std::string& session,
+                            double timeoutSeconds) override;
+  void send(const std::string& method, Value params, const std::string& session,
+            ReplyHandler reply) override;
+  void setEventHandler(const std::string& session, EventHandler handler) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    handlers_[session] = std::move(handler);
+  }
+  void removeEventHandler(const std::string& session) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    handlers_.erase(session);
+  }
+  bool alive() const override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return alive_;
+  }
+  double startupSeconds() const override { return startup_; }
+
+ private:
+  int write(const std::string& method, Value params, const std::string& session,
+            ReplyHandler reply);
+  void readLoop();
+  void dispatch(const std::string& text);
+  void markDead();
+
+  mutable std::mutex mutex_;
+  std::mutex writeMutex_;
+  std::map<int, ReplyHandler> pending_;
+  std::map<std::string, EventHandler> handlers_;
+  int nextId_ = 1;
+  bool alive_ = false;
+  pid_t pid_ = -1;
+  int toBrowser_ = -1;
+  int fromBrowser_ = -1;
+  std::thread reader_;
+  std::filesystem::path profile_;
+  double startup_ = 0;
+};
+
+std::mutex gStartMutex;
+PipeBrowser* gBrowser = nullptr;  // leaked on purpose: see the file comment
+std::shared_ptr<DevToolsBrowser> gShared;
+bool gTried = false;
+std::string gError;
+
+std::vector<std::string> browserArguments(const std::filesystem::path& profile) {
+  std::vector<std::string> args = {
+      Settings::shared().get("webview.chromiumPath", "chromium-headless-shell"),
+      "--remote-debugging-pipe",
+      "--user-data-dir=" + profile.string(),
+      "--disable-gpu",
+      "--no-first-run",
+      "--no-default-browser-check",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-default-apps",
+      "--disable-extensions",
+      "--disable-sync",
+      "--mute-audio",
+      "--hide-scrollbars",
+      "--dns-prefetch-disable",
+      // Every frame in the page's own process, so the page's interception sees all its requests.
+      "--disable-site-isolation-trials",
+      "--disable-features=IsolateOrigins,site-per-process,BackForwardCache,Translate,"
+      "MediaRouter,OptimizationHints,InterestFeedContentSuggestions",
+      "about:blank",
+  };
+  if (geteuid() == 0) args.insert(args.begin() + 1, "--no-sandbox");  // it cannot start as root
+  return args;
+}
+
+// The program's path, looked up on PATH here: the child of a threaded process must not allocate.
+std::optional<std::string> findProgram(const std::string& name) {
+  if (name.find('/') != std::string::npos)
+    return access(name.c_str(), X_OK) == 0 ? std::optional<std::string>(name) : std::nullopt;
+  const char* path = getenv("PATH");
+  std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string dir = dirs.substr(start, end - start);
+    std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+std::string cannotRun(const std::string& program, const std::string& why) {
+  return "webview.engine=chromium: cannot run the browser \"" + program + "\" (" + why +
+         "); install chromium-headless-shell, set webview.chromiumPath, or set "
+         "webview.engine=headless";
+}
+
+}  // namespace
+
+bool PipeBrowser::start(std::string* error) {
+  std::vector<std::string> args = browserArguments({});
+  auto program = findProgram(args[0]);
+  if (!program) {
+    if (error) *error = cannotRun(args[0], "not found");
+    return false;
+  }
+  char tmpl[] = "/tmp/gameshell-browser-XXXXXX";
+  if (!mkdtemp(tmpl)) {
+    if (error) *error = std::string("cannot make the browser's profile folder: ") + strerror(errno);
+    return false;
+  }
+  profile_ = tmpl;
+  int commands[2];
+  int replies[2];
+  int failed[2];  // closed on exec; carries errno when exec fails
+  if (pipe2(commands, O_CLOEXEC) != 0 || pipe2(replies, O_CLOEXEC) != 0 ||
+      pipe2(failed, O_CLOEXEC) != 0) {
+    if (error) *error = std::string("cannot make the browser's pipes: ") + strerror(errno);
+    return false;
+  }
+  args = browserArguments(profile_);
+  if (geteuid() == 0)
+    NSLog("webview: running as root, so the browser runs without its sandbox (--no-sandbox)");
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  // Blocks nothing in the child: signals the host waits for with sigwait stay theirs.
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  pid_t parent = getpid();
+  double spawned = steadyNow();
+  pid_t pid = fork();
+  if (pid == 0) {
+    // Only async-signal-safe calls from here to exec.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
+    setpgid(0, 0);
+    sigset_t none;
+    sigemptyset(&none);
+    for (int s = 1; s < NSIG; ++s) signal(s, SIG_DFL);
+    pthread_sigmask(SIG_SETMASK, &none, nullptr);
+    int in = dup(commands[0]);  // above 4, so that the moves below cannot clash
+    int out = dup(replies[1]);
+    if (in < 0 || out < 0 || dup2(in, 3) < 0 || dup2(out, 4) < 0) _exit(127);
+    int devnull = open("/dev/null", O_RDWR);
+    if (devnull >= 0) {
+      dup2(devnull, 0);
+      dup2(devnull, 1);
+      dup2(devnull, 2);  // the browser's own chatter would drown the host's log
+    }
+    execv(program->c_str(), argv.data());
+    int e = errno;
+    ssize_t ignored = ::write(failed[1], &e, sizeof e);
+    (void)ignored;
+    _exit(127);
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  close(commands[0]);
+  close(replies[1]);
+  close(failed[1]);
+  if (pid < 0) {
+    close(commands[1]);
+    close(replies[0]);
+    close(failed[0]);
+    if (error) *error = std::string("cannot start the browser: ") + strerror(errno);
+    return false;
+  }
+  int execErrno = 0;
+  ssize_t n;
+  do {
+    n = read(failed[0], &execErrno, sizeof execErrno);
+  } while (n < 0 && errno == EINTR);
+  close(failed[0]);
+  pid_ = pid;
+  toBrowser_ = commands[1];
+  fromBrowser_ = replies[0];
+  if (n == static_cast<ssize_t>(sizeof execErrno)) {
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+    close(toBrowser_);
+    close(fromBrowser_);
+    std::error_code ec;
+    std::filesystem::remove_all(profile_, ec);
+    if (error) *error = cannotRun(args[0], strerror(execErrno));
+    return false;
+  }
+  alive_ = true;
+  reader_ = std::thread([this] { readLoop(); });
+  // The first reply tells the browser is up.
+  if (!call("Browser.getVersion", Value(Value::Dictionary{}), {}, 30)) {
+    if (error) {
+      *error = "webview.engine=chromium: the browser \"" + args[0] +
+               "\" started but does not answer on its DevTools pipe";
+    }
+    stop();
+    return false;
+  }
+  startup_ = steadyNow() - spawned;
+  return true;
+}
+
+void PipeBrowser::stop() {
+  if (pid_ > 0) {
+    if (alive()) send("Browser.close", Value(Value::Dictionary{}), {}, {});
+    // A second for a clean exit, then the whole group goes.
+    double until = steadyNow() + 1;
+    int status = 0;
+    while (waitpid(pid_, &status, WNOHANG) == 0 && steadyNow() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    kill(-pid_, SIGKILL);
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+  {
+    std::lock_guard<std::mutex> lock(writeMutex_);
+    if (toBrowser_ >= 0) close(toBrowser_);
+    toBrowser_ = -1;
+  }
+  if (reader_.joinable()) reader_.join();
+  if (fromBrowser_ >= 0) close(fromBrowser_);
+  fromBrowser_ = -1;
+  markDead();
+  if (!profile_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(profile_, ec);
+    profile_.clear();
+  }
+}
+
+void PipeBrowser::markDead() {
+  std::map<int, ReplyHandler> pending;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    alive_ = false;
+    pending.swap(pending_);
+  }
+  for (auto& [id, reply] : pending)
+    if (reply) reply(std::nullopt);
+}
+
+int PipeBrowser::write(const std::string& method, Value params, const std::string& session,
+                       ReplyHandler reply) {
+  int id;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!alive_) {
+      id = 0;
+    } else {
+      id = nextId_++;
+      pending_[id] = std::move(reply);
+    }
+  }
+  if (id == 0) {
+    if (reply) reply(std::nullopt);
+    return 0;
+  }
+  Value::Dictionary message;
+  message["id"] = Value(static_cast<int64_t>(id));
+  message["method"] = Value(method);
+  message["params"] = std::move(params);
+  if (!session.empty()) message["sessionId"] = Value(session);
+  std::string text = writeJson(Value(std::move(message)));
+  text.push_back('\0');
+  std::lock_guard<std::mutex> lock(writeMutex_);
+  // A browser that has gone must not take the host with it: SIGPIPE is held back and dropped.
+  sigset_t pipeSignal, old;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &old);
+  bool broken = false;
+  size_t done = 0;
+  while (toBrowser_ >= 0 && done < text.size()) {
+    ssize_t n = ::write(toBrowser_, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      broken = errno == EPIPE;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (broken) {
+    timespec now{0, 0};
+    sigtimedwait(&pipeSignal, nullptr, &now);
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return id;
+}
+
+void PipeBrowser::send(const std::string& method, Value params, const std::string& session,
+                       ReplyHandler reply) {
+  write(method, std::move(params), session, std::move(reply));
+}
+
+std::optional<Value> PipeBrowser::call(const std::string& method, Value params,
+                                       const std::string& session, double timeoutSeconds) {
+  struct Wait {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = false;
+    std::optional<Value> result;
+  };
+  auto w = std::make_shared<Wait>();
+  int id = write(method, std::move(params), session, [w](std::optional<Value> result) {
+    std::lock_guard<std::mutex> lock(w->mutex);
+    w->result = std::move(result);
+    w->done = true;
+    w->cv.notify_all();
+  });
+  std::unique_lock<std::mutex> lock(w->mutex);
+  if (!w->cv.wait_for(lock, std::chrono::duration<double>(timeoutSeconds),
+                      [&] { return w->done; })) {
+    lock.unlock();
+    std::lock_guard<std::mutex> l(mutex_);
+    pending_.erase(id);  // a late reply finds nobody
+    return std::nullopt;
+  }
+  return w->result;
+}
+
+void PipeBrowser::readLoop() {
+  std::string buffer;
+  char chunk[65536];
+  for (;;) {
+    ssize_t n = read(fromBrowser_, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    buffer.append(chunk, static_cast<size_t>(n));
+    size_t start = 0;
+    for (size_t end; (end = buffer.find('\0', start)) != std::string::npos; start = end + 1)
+      dispatch(buffer.substr(start, end - start));
+    buffer.erase(0, start);
+    if (buffer.size() > kMaxMessageBytes) break;  // not the protocol we speak
+  }
+  markDead();
+}
+
+void PipeBrowser::dispatch(const std::string& text) {
+  auto message = parseJson(text);
+  if (!message || !message->isDictionary()) return;
+  const Value* id = message->find("id");
+  if (id && id->isNumber()) {
+    ReplyHandler reply;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      auto it = pending_.find(static_cast<int>(id->asInteger()));
+      if (it == pending_.end()) return;
+      reply = std::move(it->second);
+      pending_.erase(it);
+    }
+    if (!reply) return;
+    const Value* result = message->find("result");
+    if (result && !message->find("error"))
+      reply(*result);
+    else
+      reply(std::nullopt);
+    return;
+  }
+  const Value* method = message->find("method");
+  if (!method || !method->isString()) return;
+  const Value* session = message->find("sessionId");
+  std::string sessionId = session && session->isString() ? *session->string() : std::string();
+  EventHandler handler;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = handlers_.find(sessionId);
+    if (it == handlers_.end()) return;
+    handler = it->second;
+  }
+  const Value* params = message->find("params");
+  handler(*method->string(), params ? *params : Value(Value::Dictionary{}));
+}
+
+std::shared_ptr<DevToolsBrowser> DevToolsBrowser::shared(std::string* error) {
+  std::lock_guard<std::mutex> lock(gStartMutex);
+  if (gShared && !gShared->alive()) {
+    gError = "webview.engine=chromium: the browser has ended";
+    gShared.reset();
+  }
+  if (!gShared && !gTried) {
+    gTried = true;
+    auto browser = std::make_unique<PipeBrowser>();
+    if (browser->start(&gError)) {
+      gBrowser = browser.release();
+      gShared = std::shared_ptr<DevToolsBrowser>(gBrowser, [](DevToolsBrowser*) {});
+      // Before the run loop and the other statics go, whoever ends the process.
+      std::atexit([] { shutdownBrowser(); });
+    } else {
+      NSLog("%s", gError.c_str());
+    }
+  }
+  if (!gShared && error) *error = gError;
+  return gShared;
+}
+
+void shutdownBrowser() {
+  std::lock_guard<std::mutex> lock(gStartMutex);
+  gTried = true;  // none starts after this
+  gShared.reset();
+  if (gBrowser) gBrowser->stop();
+}
+
+}  // namespace platform

@@ -1,0 +1,143 @@
+#include "platform/webview/PageFetch.h"
+
+#include <chrono>
+
+#include "platform/RunLoop.h"
+#include "platform/URLCache.h"
+#include "platform/URLParts.h"
+
+namespace platform {
+
+namespace {
+
+double steadyNow() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool crossOrigin(const std::string& from, const std::string& to) {
+  auto a = NSURL::URLWithString(from);
+  auto b = NSURL::URLWithString(to);
+  return !a || !b || !sameOrigin(*a, *b);
+}
+
+}  // namespace
+
+struct PageFetch::Hop {
+  FetchedPage page;
+  std::optional<NSError> error;
+  std::string location;  // absolute, for 3xx replies
+};
+
+PageFetch::~PageFetch() {
+  stop();
+}
+
+void PageFetch::stop() {
+  if (transfer_) transfer_->cancel();
+  transfer_.reset();
+  ++*generation_;
+}
+
+void PageFetch::load(const NSURLRequest& request) {
+  stop();
+  redirects_ = 0;
+  double timeout = request.timeoutInterval > 0 ? request.timeoutInterval : 60;
+  deadline_ = steadyNow() + timeout * httpTimeoutScale();
+
+  bool fromCache = request.cachePolicy == NSURLRequestReturnCacheDataElseLoad ||
+                   request.cachePolicy == NSURLRequestReturnCacheDataDontLoad;
+  if (fromCache) {
+    auto cached = URLCache::sharedURLCache().cachedResponseForURL(request.url);
+    if (cached || request.cachePolicy == NSURLRequestReturnCacheDataDontLoad) {
+      auto hop = std::make_shared<Hop>();
+      hop->page.request = request;
+      if (cached) {
+        hop->page.status = cached->statusCode;
+        hop->page.contentType = cached->mimeType;
+        hop->page.body = cached->body;
+      } else {
+        hop->error = NSError::urlError(NSURLErrorResourceUnavailable);
+      }
+      std::weak_ptr<uint64_t> gen = generation_;
+      uint64_t expected = *generation_;
+      RunLoop::main().post([this, gen, expected, hop] {
+        auto g = gen.lock();
+        if (g && *g == expected) hopDone(*hop);
+      });
+      return;
+    }
+  }
+  startHop(request);
+}
+
+void PageFetch::startHop(const NSURLRequest& request) {
+  if (transfer_) transfer_->cancel();
+  uint64_t expected = ++*generation_;
+  std::weak_ptr<uint64_t> gen = generation_;
+  auto hop = std::make_shared<Hop>();
+  hop->page.request = request;
+  HTTPTransfer::Handlers h;
+  h.response = [hop](const NSHTTPURLResponse& r) {
+    hop->page.status = r.statusCode;
+    hop->page.headers = r.headers;
+    hop->page.contentType = r.valueForHTTPHeaderField("Content-Type").value_or("");
+    if (r.statusCode >= 300 && r.statusCode < 400) {
+      if (auto location = r.valueForHTTPHeaderField("Location"))
+        hop->location = httpResolveURL(hop->page.request.url, *location).value_or("");
+    }
+  };
+  h.data = [hop](std::string_view piece) { hop->page.body.append(piece); };
+  h.done = [this, gen, expected, hop](const std::optional<NSError>& e) {
+    hop->error = e;
+    RunLoop::main().post([this, gen, expected, hop] {
+      auto g = gen.lock();
+      if (!g || *g != expected) return;  // gone, or replaced by a newer load
+      transfer_.reset();
+      hopDone(*hop);
+    });
+  };
+  transfer_ = HTTPTransfer::start(request, HTTPTransfer::Redirects::kDeliver, std::move(h));
+}
+
+void PageFetch::hopDone(Hop& hop) {
+  if (hop.error) return handlers_.failed(*hop.error);
+  const NSURLRequest& request = hop.page.request;
+  long status = hop.page.status;
+  bool redirect = status >= 300 && status < 400 && !hop.location.empty();
+  if (redirect) {
+    NSURLRequest next = request;
+    next.url = hop.location;
+    bool toGet = (status == 303 && next.HTTPMethod != "HEAD") ||
+                 ((status == 301 || status == 302) && next.HTTPMethod == "POST");
+    if (toGet) {
+      next.HTTPMethod = "GET";
+      next.HTTPBody.reset();
+      next.setValueForHTTPHeaderField(std::nullopt, "Content-Type");
+    }
+    bool credentials = (next.HTTPBody && !next.HTTPBody->empty()) ||
+                       next.valueForHTTPHeaderField("Authorization") ||
+                       next.valueForHTTPHeaderField("Cookie");
+    if (!(credentials && crossOrigin(request.url, next.url))) {
+      if (++redirects_ > HTTPTransfer::kMaxRedirects)
+        return handlers_.failed(NSError::urlError(NSURLErrorHTTPTooManyRedirects));
+      double remaining = deadline_ - steadyNow();
+      if (remaining <= 0) return handlers_.failed(NSError::urlError(NSURLErrorTimedOut));
+      next.timeoutInterval = remaining / httpTimeoutScale();
+      std::weak_ptr<uint64_t> gen = generation_;
+      uint64_t expected = *generation_;
+      auto refused = handlers_.redirect(next);
+      auto g = gen.lock();
+      if (!g || *g != expected) return;  // the decision started another load or dropped us
+      if (refused) return handlers_.failed(*refused);
+      return startHop(next);
+    }
+  }
+  if (status >= 200 && status < 300) {
+    URLCache::sharedURLCache().storeCachedResponse(request.url,
+                                                   {status, hop.page.contentType, hop.page.body});
+  }
+  handlers_.page(std::move(hop.page));
+}
+
+}  // namespace platform

@@ -1,0 +1,210 @@
+// The chromium web view engine against a real HTTP server on 127.0.0.1 and the installed browser:
+// pages run their scripts; every navigation they make, of any scheme, is the delegate's to decide;
+// scripts evaluated in the page answer as text; cookies, the viewport, history and screenshots.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/HTTPCookieStorage.h"
+#include "platform/RunLoop.h"
+#include "platform/Settings.h"
+#include "platform/URLCache.h"
+#include "platform/WebView.h"
+#include "support/LocalHttpServer.h"
+
+using namespace platform;
+
+namespace {
+
+struct Asked {
+  std::string url;
+  std::string method;
+  std::string body;
+  UIWebViewNavigationType type;
+};
+
+struct Recorder : UIWebViewDelegate {
+  std::vector<Asked> asked;
+  std::string refuse;  // URL substring to refuse
+  int finished = 0;
+  std::vector<NSError> errors;
+  bool webViewShouldStartLoadWithRequest(UIWebView&, const NSURLRequest& r,
+                                         UIWebViewNavigationType type) override {
+    asked.push_back({r.url, r.HTTPMethod, r.HTTPBody.value_or(""), type});
+    return refuse.empty() || r.url.find(refuse) == std::string::npos;
+  }
+  void webViewDidFinishLoad(UIWebView&) override { ++finished; }
+  void webViewDidFailLoadWithError(UIWebView&, const NSError& e) override { errors.push_back(e); }
+  bool wasAsked(const std::string& part) const {
+    for (const auto& a : asked)
+      if (a.url.find(part) != std::string::npos) return true;
+    return false;
+  }
+  const Asked* find(const std::string& part) const {
+    for (const auto& a : asked)
+      if (a.url.find(part) != std::string::npos) return &a;
+    return nullptr;
+  }
+};
+
+const char* kPage = R"(<!DOCTYPE html><html><head><title>t</title></head><body>
+<a id="link" href="ironmarch://link#x">link</a>
+<a id="next" href="/next">next</a>
+<form id="form" method="post" action="/posted"><input name="a" value="1 2"></form>
+<script>document.title = 'ran'; var answer = 41 + 1;</script></body></html>)";
+
+class ChromiumWebViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RunLoop::main().bindToCurrentThread();
+    RunLoop::main().reset();
+    RunLoop::main().setVirtualClock(false);
+    Settings::shared().clear();
+    Settings::shared().set("webview.engine", "chromium");
+    HTTPCookieStorage::sharedHTTPCookieStorage().deleteAllCookies();
+    URLCache::sharedURLCache().removeAllCachedResponses();
+    server_.Get("/page", [](const httplib::Request&, httplib::Response& res) {
+      res.set_header("Set-Cookie", "sid=abc; Path=/");
+      res.set_content(kPage, "text/html");
+    });
+    server_.Get("/next", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("<p id=p>next</p>", "text/html");
+    });
+    server_.Post("/posted", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content("<p id=p>" + req.body + "</p>", "text/html");
+    });
+    server_.Get("/echo", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_header("Access-Control-Allow-Origin", "*");
+      res.set_content(req.get_header_value("Cookie"), "text/plain");
+    });
+    server_.Get("/redirect",
+                [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/next"); });
+    ASSERT_GT(http_.start(), 0);
+    view_ = std::make_shared<UIWebView>(CGRect{0, 0, 320, 480});
+    view_->setDelegate(delegate_);
+    ASSERT_STREQ(view_->engineName(), "chromium");
+  }
+  void TearDown() override {
+    view_.reset();
+    http_.stop();
+    Settings::shared().clear();
+  }
+  std::string url(const std::string& path) { return http_.url(path); }
+  bool waitFor(const std::function<bool()>& done) { return RunLoop::main().runUntil(done, 30); }
+  void load(const std::string& u) {
+    int before = delegate_->finished + static_cast<int>(delegate_->errors.size());
+    view_->loadRequest(NSURLRequest::requestWithURL(u));
+    ASSERT_TRUE(waitFor(
+        [&] { return delegate_->finished + static_cast<int>(delegate_->errors.size()) > before; }));
+    ASSERT_TRUE(delegate_->errors.empty()) << delegate_->errors.back().localizedDescription;
+  }
+  std::string eval(const std::string& script) {
+    return view_->stringByEvaluatingJavaScriptFromString(script);
+  }
+
+  testsupport::LocalHttpServer http_;
+  httplib::Server& server_ = http_.server();
+  std::shared_ptr<Recorder> delegate_ = std::make_shared<Recorder>();
+  std::shared_ptr<UIWebView> view_;
+};
+
+TEST_F(ChromiumWebViewTest, PagesRunTheirScriptsAndAnswerAsText) {
+  load(url("/page"));
+  EXPECT_EQ(*view_->currentPageURL(), url("/page"));
+  EXPECT_EQ(eval("document.title"), "ran");
+  EXPECT_EQ(eval("answer"), "42");
+  EXPECT_EQ(eval("answer / 8"), "5.25");
+  EXPECT_EQ(eval("answer > 1"), "true");
+  EXPECT_EQ(eval("undefined"), "");
+  EXPECT_EQ(eval("null"), "");
+  EXPECT_EQ(eval("({a: 1})"), "");
+  EXPECT_EQ(eval("throw new Error('x')"), "");
+  EXPECT_EQ(eval("'\\u2028</script>\\u00e9'"), "\xE2\x80\xA8</script>\xC3\xA9");
+  EXPECT_EQ(eval("innerWidth + 'x' + innerHeight"), "320x480");  // the frame is the viewport
+  // A script that never ends gives up after its time-out, and the page still answers.
+  EXPECT_EQ(eval("for (;;) {}"), "");
+  EXPECT_EQ(eval("document.title"), "ran");
+}
+
+TEST_F(ChromiumWebViewTest, ThePagesOwnNavigationsAreTheDelegatesToDecide) {
+  delegate_->refuse = "ironmarch:";
+  load(url("/page"));
+  size_t before = delegate_->asked.size();
+
+  // Other schemes, from a script and from a link, reach the delegate and change nothing.
+  eval("location.href = 'ironmarch://getLoginConfig#%7B%7D'");
+  ASSERT_TRUE(waitFor([&] { return delegate_->wasAsked("ironmarch://getLoginConfig"); }));
+  EXPECT_EQ(delegate_->find("ironmarch://getLoginConfig")->type, UIWebViewNavigationTypeOther);
+  eval("document.getElementById('link').click()");
+  ASSERT_TRUE(waitFor([&] { return delegate_->wasAsked("ironmarch://link"); }));
+  EXPECT_EQ(delegate_->find("ironmarch://link")->type, UIWebViewNavigationTypeLinkClicked);
+  EXPECT_EQ(eval("document.title"), "ran");
+  EXPECT_EQ(*view_->currentPageURL(), url("/page"));
+
+  // A refused http navigation is not made.
+  delegate_->refuse = "/next";
+  eval("document.getElementById('next').click()");
+  ASSERT_TRUE(waitFor([&] { return delegate_->wasAsked("/next"); }));
+  EXPECT_EQ(eval("document.title"), "ran");
+  EXPECT_EQ(delegate_->finished, 1);
+
+  // A form posts through the delegate, with its method and body.
+  delegate_->refuse.clear();
+  eval("document.getElementById('form').submit()");
+  ASSERT_TRUE(waitFor([&] { return delegate_->finished == 2; }));
+  const Asked* post = delegate_->find("/posted");
+  ASSERT_NE(post, nullptr);
+  EXPECT_EQ(post->type, UIWebViewNavigationTypeFormSubmitted);
+  EXPECT_EQ(post->method, "POST");
+  EXPECT_EQ(post->body, "a=1+2");
+  EXPECT_EQ(eval("document.getElementById('p').textContent"), "a=1+2");
+  EXPECT_GT(delegate_->asked.size(), before);
+
+  // History is the web view's.
+  ASSERT_TRUE(view_->canGoBack());
+  view_->goBack();
+  ASSERT_TRUE(waitFor([&] { return delegate_->finished == 3; }));
+  EXPECT_EQ(delegate_->asked.back().type, UIWebViewNavigationTypeBackForward);
+  EXPECT_EQ(eval("document.title"), "ran");
+}
+
+TEST_F(ChromiumWebViewTest, RedirectsAreAskedAndFollowed) {
+  load(url("/redirect"));
+  EXPECT_TRUE(delegate_->wasAsked("/next"));
+  EXPECT_EQ(*view_->currentPageURL(), url("/next"));
+  EXPECT_EQ(eval("document.getElementById('p').textContent"), "next");
+}
+
+TEST_F(ChromiumWebViewTest, CookiesAreTheCookieStoragesOwn) {
+  load(url("/page"));
+  ASSERT_EQ(HTTPCookieStorage::sharedHTTPCookieStorage().cookies().size(), 1u);
+  // The page sees them and its own requests carry them.
+  EXPECT_EQ(eval("document.cookie"), "sid=abc");
+  std::string xhr =
+      "var x = new XMLHttpRequest(); x.open('GET', '/echo', false); x.send(); "
+      "x.responseText";
+  EXPECT_EQ(eval(xhr), "sid=abc");
+  // Cleared storage: the next page neither sees nor sends them.
+  HTTPCookieStorage::sharedHTTPCookieStorage().deleteAllCookies();
+  load(url("/next"));
+  EXPECT_EQ(eval("document.cookie"), "");
+  EXPECT_EQ(eval(xhr), "");
+}
+
+TEST_F(ChromiumWebViewTest, SnapshotsArePNGsOfTheFramesSize) {
+  load(url("/page"));
+  auto png = view_->snapshotPNG();
+  ASSERT_TRUE(png);
+  ASSERT_GT(png->size(), 24u);
+  EXPECT_EQ(png->substr(1, 3), "PNG");
+  auto be32 = [&](size_t at) {
+    auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>((*png)[i])); };
+    return b(at) << 24 | b(at + 1) << 16 | b(at + 2) << 8 | b(at + 3);
+  };
+  EXPECT_EQ(be32(16), 320u);
+  EXPECT_EQ(be32(20), 480u);
+}
+
+}  // namespace
