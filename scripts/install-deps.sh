@@ -8,6 +8,7 @@ pkgs=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libbrotli-dev libssl-dev libcapnp-dev
   libhowardhinnant-date-dev tzdata
   time openssl
+  chromium-headless-shell
 )
 missing=()
 for p in "${pkgs[@]}"; do
