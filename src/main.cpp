@@ -24,6 +24,7 @@
 #include "platform/RunLoop.h"
 #include "platform/Settings.h"
 #include "platform/Trace.h"
+#include "platform/webview/DevToolsBrowser.h"
 #include "shell/AppController.h"
 #include "shell/SDKUtilIOSImp.h"
 #include "skeleton/SkeletonDump.h"
@@ -274,6 +275,7 @@ int main(int argc, char** argv) {
   SignalWatcher signals(sigs, controller);
   // Every way out from here (the limits, quit, a signal, os.exit) shuts down through these.
   cocos2d::Application::addShutdownHook([] { platform::httpAbandonAll(); });
+  cocos2d::Application::addShutdownHook([] { platform::shutdownBrowser(); });
   cocos2d::Application::addShutdownHook([&feed] { feed.close(); });
   cocos2d::Application::addShutdownHook([&signals] { signals.stop(); });
 
