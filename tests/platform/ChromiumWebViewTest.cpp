@@ -123,6 +123,7 @@ TEST_F(ChromiumWebViewTest, PagesRunTheirScriptsAndAnswerAsText) {
   EXPECT_EQ(eval("throw new Error('x')"), "");
   EXPECT_EQ(eval("'\\u2028</script>\\u00e9'"), "\xE2\x80\xA8</script>\xC3\xA9");
   EXPECT_EQ(eval("innerWidth + 'x' + innerHeight"), "320x480");  // the frame is the viewport
+  EXPECT_EQ(eval("String(window.open('/next'))"), "null");       // no other windows
   // A script that never ends gives up after its time-out, and the page still answers.
   EXPECT_EQ(eval("for (;;) {}"), "");
   EXPECT_EQ(eval("document.title"), "ran");

@@ -315,9 +315,11 @@ void ChromiumWebViewEngine::load(const NSURLRequest& request) {
 }
 
 void ChromiumWebViewEngine::fetched(FetchedPage page) {
+  if (!page_) return fail(NSError{"WebKitErrorDomain", 0, "The page's renderer ended"});
   host_.engineDidReceiveResponse(page.request, page.status);
   mirrorCookies();
   std::string url = page.request.url;
+  if (navigations_.size() > 16) navigations_.pop_front();  // ones the browser never made
   navigations_.emplace_back(withoutFragment(url), generation_);
   pending_ = std::move(page);
   uint64_t generation = generation_;

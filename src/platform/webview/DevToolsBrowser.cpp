@@ -105,6 +105,8 @@ std::vector<std::string> browserArguments(const std::filesystem::path& profile) 
       "--mute-audio",
       "--hide-scrollbars",
       "--dns-prefetch-disable",
+      // No windows besides the web views' pages (window.open gives null, as in a web view).
+      "--block-new-web-contents",
       // Every frame in the page's own process, so the page's interception sees all its requests.
       "--disable-site-isolation-trials",
       "--disable-features=IsolateOrigins,site-per-process,BackForwardCache,Translate,"
@@ -241,6 +243,9 @@ bool PipeBrowser::start(std::string* error) {
     return false;
   }
   startup_ = steadyNow() - spawned;
+  // A page is never saved to a file.
+  send("Browser.setDownloadBehavior", Value(Value::Dictionary{{"behavior", Value("deny")}}), {},
+       {});
   return true;
 }
 
