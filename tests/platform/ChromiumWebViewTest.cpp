@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/HTTPCookieStorage.h"
@@ -206,6 +211,29 @@ TEST_F(ChromiumWebViewTest, SnapshotsArePNGsOfTheFramesSize) {
   };
   EXPECT_EQ(be32(16), 320u);
   EXPECT_EQ(be32(20), 480u);
+}
+
+// A process that is gone, or a zombie nobody has reaped yet.
+bool processEnded(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  auto close = line.rfind(')');
+  return close != std::string::npos && line.size() > close + 2 && line[close + 2] == 'Z';
+}
+
+TEST(BrowserProcessTest, TheBrowserEndsWithItsHost) {
+  for (const char* how : {"exit", "abort", "kill"}) {
+    SCOPED_TRACE(how);
+    auto r = testsupport::runProcess(BROWSER_PROBE, {how});
+    int pid = std::atoi(r.out.c_str());
+    ASSERT_GT(pid, 1) << r.err;
+    bool ended = false;
+    for (int i = 0; i < 1000 && !(ended = processEnded(pid)); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(ended);
+    if (!ended) kill(pid, SIGKILL);
+  }
 }
 
 }  // namespace

@@ -61,6 +61,7 @@ class PipeBrowser : public DevToolsBrowser {
     return alive_;
   }
   double startupSeconds() const override { return startup_; }
+  int processId() const override { return pid_; }
 
  private:
   int write(const std::string& method, Value params, const std::string& session,

@@ -43,6 +43,8 @@ class DevToolsBrowser {
   virtual bool alive() const = 0;
   // Seconds from spawning the browser to its first reply.
   virtual double startupSeconds() const = 0;
+  // The browser's process (the leader of its process group).
+  virtual int processId() const = 0;
 };
 
 // Ends the browser, if one was started, within about a second. The host calls it on its way out.
