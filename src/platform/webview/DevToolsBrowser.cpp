@@ -96,6 +96,7 @@ std::vector<std::string> browserArguments(const std::filesystem::path& profile) 
       "--remote-debugging-pipe",
       "--user-data-dir=" + profile.string(),
       "--disable-gpu",
+      "--disable-dev-shm-usage",  // containers give /dev/shm too little room
       "--no-first-run",
       "--no-default-browser-check",
       "--disable-background-networking",
