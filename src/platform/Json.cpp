@@ -4,6 +4,7 @@
 
 // RapidJSON 1.1's stack adds an offset to its null pointer before the first allocation:
 // harmless, but undefined, and clang's UBSan (the fuzz builds) stops on it.
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -13,12 +14,15 @@
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 #if defined(__clang__)  // the standard headers above stay outside the attribute
 #pragma clang attribute push(__attribute__((no_sanitize("pointer-overflow"))), apply_to = function)
 #endif
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
 #include <rapidjson/prettywriter.h>
+#include <rapidjson/reader.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 #if defined(__clang__)
@@ -32,50 +36,73 @@ namespace {
 // Deeper documents are refused: converting, merging, writing and destroying Values all recurse.
 constexpr int kMaxDepth = 1024;
 
-struct Converter {
+// Builds Values straight from the reader's events. Numbers arrive as their text and are read
+// here: strtod rounds correctly, so a real survives being written and read again (the reader's
+// own fast path does not, and its precise path is undefined for a zero with a large exponent).
+struct Builder : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> {
+  struct Frame {
+    Value value;
+    std::string key;
+  };
+  std::vector<Frame> stack;
+  std::optional<Value> root;
   bool tooDeep = false;
-  Value fromRapid(const rapidjson::Value& v, int depth);
-};
 
-Value Converter::fromRapid(const rapidjson::Value& v, int depth) {
-  if ((v.IsArray() || v.IsObject()) && depth >= kMaxDepth) {
-    tooDeep = true;
-    return Value();
-  }
-  switch (v.GetType()) {
-    case rapidjson::kNullType:
-      return Value();
-    case rapidjson::kFalseType:
-      return Value(false);
-    case rapidjson::kTrueType:
-      return Value(true);
-    case rapidjson::kStringType:
-      return Value(std::string(v.GetString(), v.GetStringLength()));
-    case rapidjson::kNumberType:
-      if (v.IsInt64()) return Value(static_cast<int64_t>(v.GetInt64()));
-      if (v.IsUint64()) return Value(static_cast<double>(v.GetUint64()));
-      return Value(v.GetDouble());
-    case rapidjson::kArrayType: {
-      Value::Array a;
-      a.reserve(v.Size());
-      for (const auto& e : v.GetArray()) {
-        a.push_back(fromRapid(e, depth + 1));
-        if (tooDeep) break;
-      }
-      return Value(std::move(a));
+  bool add(Value v) {
+    if (stack.empty()) {
+      root = std::move(v);
+      return true;
     }
-    case rapidjson::kObjectType: {
-      Value::Dictionary d;
-      for (const auto& m : v.GetObject()) {
-        d[std::string(m.name.GetString(), m.name.GetStringLength())] =
-            fromRapid(m.value, depth + 1);
-        if (tooDeep) break;
-      }
-      return Value(std::move(d));
-    }
+    Frame& top = stack.back();
+    if (auto* a = top.value.array())
+      a->push_back(std::move(v));
+    else
+      (*top.value.dictionary())[top.key] = std::move(v);
+    return true;
   }
-  return Value();
-}
+  bool open(Value container) {
+    if (stack.size() >= static_cast<size_t>(kMaxDepth)) {
+      tooDeep = true;
+      return false;
+    }
+    stack.push_back({std::move(container), {}});
+    return true;
+  }
+  bool close() {
+    Value v = std::move(stack.back().value);
+    stack.pop_back();
+    return add(std::move(v));
+  }
+
+  bool Null() { return add(Value()); }
+  bool Bool(bool b) { return add(Value(b)); }
+  bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
+    return add(number(std::string(text, length)));
+  }
+  bool String(const char* text, rapidjson::SizeType length, bool) {
+    return add(Value(std::string(text, length)));
+  }
+  bool StartObject() { return open(Value(Value::Dictionary{})); }
+  bool Key(const char* text, rapidjson::SizeType length, bool) {
+    stack.back().key.assign(text, length);
+    return true;
+  }
+  bool EndObject(rapidjson::SizeType) { return close(); }
+  bool StartArray() { return open(Value(Value::Array{})); }
+  bool EndArray(rapidjson::SizeType) { return close(); }
+
+  // Whole numbers that fit 64 bits stay integers, as Foundation keeps them; the rest are reals.
+  static Value number(const std::string& text) {
+    bool whole = text.find_first_of(".eE") == std::string::npos && text != "-0";
+    if (whole) {
+      errno = 0;
+      char* end = nullptr;
+      long long i = std::strtoll(text.c_str(), &end, 10);
+      if (errno == 0 && end && *end == '\0') return Value(static_cast<int64_t>(i));
+    }
+    return Value(std::strtod(text.c_str(), nullptr));
+  }
+};
 
 template <typename Writer>
 void write(Writer& w, const Value& v) {
@@ -123,21 +150,22 @@ void write(Writer& w, const Value& v) {
 }  // namespace
 
 std::optional<Value> parseJson(std::string_view text, std::string* error) {
-  rapidjson::Document doc;
+  Builder b;
+  rapidjson::Reader reader;
+  rapidjson::MemoryStream stream(text.data(), text.size());
   // Iterative: the reader's own recursion would overflow the stack on deep input.
-  doc.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag>(text.data(),
-                                                                                 text.size());
-  if (doc.HasParseError()) {
-    if (error) *error = rapidjson::GetParseError_En(doc.GetParseError());
-    return std::nullopt;
-  }
-  Converter c;
-  Value v = c.fromRapid(doc, 0);
-  if (c.tooDeep) {
+  constexpr unsigned kFlags =
+      rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
+  rapidjson::ParseResult ok = reader.Parse<kFlags>(stream, b);
+  if (b.tooDeep) {
     if (error) *error = "nested deeper than " + std::to_string(kMaxDepth) + " levels";
     return std::nullopt;
   }
-  return v;
+  if (!ok || !b.root) {
+    if (error) *error = rapidjson::GetParseError_En(ok.Code());
+    return std::nullopt;
+  }
+  return std::move(b.root);
 }
 
 std::string writeJson(const Value& value, bool pretty) {
