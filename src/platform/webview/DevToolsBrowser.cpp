@@ -6,6 +6,7 @@
 #include "platform/webview/DevToolsBrowser.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -79,6 +80,7 @@ class PipeBrowser : public DevToolsBrowser {
   pid_t pid_ = -1;
   int toBrowser_ = -1;
   int fromBrowser_ = -1;
+  int wake_[2] = {-1, -1};  // stop() ends the reading thread's wait through it
   std::thread reader_;
   std::filesystem::path profile_;
   double startup_ = 0;
@@ -233,6 +235,11 @@ bool PipeBrowser::start(std::string* error) {
     if (error) *error = cannotRun(args[0], strerror(execErrno));
     return false;
   }
+  if (pipe2(wake_, O_CLOEXEC) != 0) {
+    if (error) *error = std::string("cannot make the browser's pipes: ") + strerror(errno);
+    stop();
+    return false;
+  }
   alive_ = true;
   reader_ = std::thread([this] { readLoop(); });
   // The first reply tells the browser is up.
@@ -253,14 +260,11 @@ bool PipeBrowser::start(std::string* error) {
 
 void PipeBrowser::stop() {
   if (pid_ > 0) {
-    if (alive()) send("Browser.close", Value(Value::Dictionary{}), {}, {});
-    // A second for a clean exit, then the whole group goes.
-    double until = steadyNow() + 1;
-    int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) == 0 && steadyNow() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Nothing of the browser's is kept (its profile is a temporary folder), so it need not close
+    // cleanly: the whole group goes at once and the host's exit is not held up.
     kill(-pid_, SIGKILL);
     kill(pid_, SIGKILL);
+    int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = -1;
   }
@@ -269,7 +273,12 @@ void PipeBrowser::stop() {
     if (toBrowser_ >= 0) close(toBrowser_);
     toBrowser_ = -1;
   }
-  if (reader_.joinable()) reader_.join();
+  if (reader_.joinable()) {
+    char byte = 0;
+    ssize_t ignored = ::write(wake_[1], &byte, 1);
+    (void)ignored;
+    reader_.join();
+  }
   if (fromBrowser_ >= 0) close(fromBrowser_);
   fromBrowser_ = -1;
   markDead();
@@ -374,6 +383,13 @@ void PipeBrowser::readLoop() {
   std::string buffer;
   char chunk[65536];
   for (;;) {
+    // Woken by stop() too: a renderer that outlived the browser may still hold the pipe open.
+    pollfd fds[2] = {{fromBrowser_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (fds[1].revents) break;
     ssize_t n = read(fromBrowser_, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
