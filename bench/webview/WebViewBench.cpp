@@ -1,0 +1,539 @@
+// The chromium web view engine against the same browser driven bare, in one run:
+//
+// 1. Opening the simulator's login page until its first bridge reply has been evaluated in the
+//    page (VMLoginWebView in this process, every request through our HTTP layer, the bridge's
+//    navigations asked of the delegate) against a fresh page target of the same browser that
+//    navigates to the same address by itself, until its load event (no interception; the page's
+//    bridge navigations go nowhere).
+// 2. The gameshell process opening the login page on the demo bundle, once per engine: its own
+//    peak memory (VmHWM, read from /proc until it exits; the browser's processes are not in it)
+//    and, apart, the peak of the browser's process tree, sampled from /proc while it runs.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "account/VMLoginWebView.h"
+#include "platform/Bundle.h"
+#include "platform/Home.h"
+#include "platform/Log.h"
+#include "platform/RunLoop.h"
+#include "platform/Settings.h"
+#include "platform/Trace.h"
+#include "platform/webview/DevToolsBrowser.h"
+#include "sim/Simulator.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Value;
+using Dict = Value::Dictionary;
+
+double now() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+void writeText(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+fs::path makeTempDir() {
+  std::string tmpl = (fs::temp_directory_path() / "gs-webview-bench-XXXXXX").string();
+  return mkdtemp(tmpl.data()) ? fs::path(tmpl) : fs::path();
+}
+
+// The simulator, a home and a bundle for the in-process login page, shared by the benchmarks.
+struct World {
+  fs::path root = makeTempDir();
+  sim::Simulator simulator;
+  std::string error;
+  std::shared_ptr<platform::DevToolsBrowser> browser;
+
+  World() {
+    platform::setLogSink([](std::string_view) {});  // the bridge logs every request
+    auto& loop = platform::RunLoop::main();
+    loop.bindToCurrentThread();
+    loop.setVirtualClock(false);
+    fs::create_directories(root / "bundle");
+    fs::copy_file(fs::path(GS_DEMO_DIR) / "Info.plist", root / "bundle" / "Info.plist");
+    if (!platform::Home::current().setRoot(root / "home") ||
+        !platform::Bundle::main().load(root / "bundle", &error)) {
+      if (error.empty()) error = "cannot set up the home";
+      return;
+    }
+    if (!simulator.start()) {
+      error = "simulator: " + simulator.error();
+      return;
+    }
+    for (const auto& [key, value] : simulator.settings())
+      platform::Settings::shared().set(key, value);
+    platform::Settings::shared().set("webview.engine", "chromium");
+    browser = platform::DevToolsBrowser::shared(&error);
+  }
+  ~World() {
+    simulator.stop();
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+  std::string loginPage() const { return simulator.url(sim::Site::LoginPage, "/sdk2/index.html"); }
+};
+
+World& world() {
+  static World w;
+  return w;
+}
+
+// What the login session does with the page's navigations: bridge requests are carried out (the
+// reply evaluated in the page before handleRequest returns) and cancelled.
+struct Bridge : platform::UIWebViewDelegate {
+  std::weak_ptr<VMLoginWebView> web;
+  std::optional<double> firstReply;  // when the first reply had been evaluated
+  bool webViewShouldStartLoadWithRequest(platform::UIWebView&,
+                                         const platform::NSURLRequest& request,
+                                         platform::UIWebViewNavigationType) override {
+    auto view = web.lock();
+    if (!view || !view->handleRequest(request)) return true;
+    if (!firstReply) firstReply = now();
+    return false;
+  }
+};
+
+struct OursRun {
+  double seconds = 0;
+  double evalSeconds = 0;  // from the reply's web-eval line to its evaluation's end
+  std::string title;
+  std::string error;
+};
+
+// A fresh login web view opening the page, until the page has its first bridge reply.
+OursRun openLoginPage(World& w) {
+  OursRun run;
+  std::optional<double> evalStart;
+  int observer = platform::addTraceObserver([&evalStart](std::string_view kind,
+                                                         std::string_view detail) {
+    if (kind == "web-eval" && detail.rfind("NativeBridge.resultForCallback(", 0) == 0 && !evalStart)
+      evalStart = now();
+  });
+  auto bridge = std::make_shared<Bridge>();
+  auto view = std::make_shared<VMLoginWebView>(platform::CGRect{0, 0, 320, 480});
+  bridge->web = view;
+  view->setDelegate(bridge);
+  double start = now();
+  view->loadRequest(platform::NSURLRequest::requestWithURL(
+      w.loginPage(), platform::NSURLRequestReloadIgnoringLocalCacheData, 30));
+  bool replied =
+      platform::RunLoop::main().runUntil([&] { return bridge->firstReply.has_value(); }, 30);
+  platform::removeTraceObserver(observer);
+  if (!replied) {
+    run.error = "the login page's first bridge reply did not come";
+  } else {
+    run.seconds = *bridge->firstReply - start;
+    run.evalSeconds = evalStart ? *bridge->firstReply - *evalStart : 0;
+    run.title = view->stringByEvaluatingJavaScriptFromString("document.title");
+  }
+  view.reset();  // closes its page target
+  // The browser has taken the close before the next opening.
+  w.browser->call("Browser.getVersion", Value(Dict{}));
+  platform::RunLoop::main().runUntil([] { return false; }, 0);
+  return run;
+}
+
+struct PeerRun {
+  double seconds = 0;
+  std::string title;
+  std::string error;
+};
+
+// The same browser on its own: a fresh page target navigating to the same page, until its load.
+PeerRun browserAlone(World& w) {
+  PeerRun run;
+  auto& browser = *w.browser;
+  double start = now();
+  auto created = browser.call("Target.createTarget", Value(Dict{{"url", Value("about:blank")}}));
+  auto target = created ? created->stringFor("targetId") : std::nullopt;
+  auto attached =
+      target ? browser.call("Target.attachToTarget",
+                            Value(Dict{{"targetId", Value(*target)}, {"flatten", Value(true)}}))
+             : std::nullopt;
+  auto session = attached ? attached->stringFor("sessionId") : std::nullopt;
+  if (!session) {
+    run.error = "the browser did not open a page";
+    return run;
+  }
+  struct Loads {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::map<std::string, double> at;  // loader -> when its load event came
+  };
+  auto loads = std::make_shared<Loads>();
+  std::string frame = *target;
+  browser.setEventHandler(*session, [loads, frame](const std::string& method, const Value& params) {
+    if (method != "Page.lifecycleEvent" || params.stringFor("name").value_or("") != "load" ||
+        params.stringFor("frameId").value_or("") != frame)
+      return;
+    std::lock_guard<std::mutex> lock(loads->mutex);
+    loads->at.emplace(params.stringFor("loaderId").value_or(""), now());
+    loads->cv.notify_all();
+  });
+  auto navigated =
+      browser.call("Page.enable", Value(Dict{}), *session) &&
+              browser.call("Page.setLifecycleEventsEnabled", Value(Dict{{"enabled", Value(true)}}),
+                           *session)
+          ? browser.call("Page.navigate", Value(Dict{{"url", Value(w.loginPage())}}), *session)
+          : std::nullopt;
+  auto loader = navigated ? navigated->stringFor("loaderId") : std::nullopt;
+  if (!loader) {
+    run.error = "the browser did not navigate";
+  } else {
+    std::unique_lock<std::mutex> lock(loads->mutex);
+    if (!loads->cv.wait_for(lock, std::chrono::seconds(30),
+                            [&] { return loads->at.count(*loader) > 0; })) {
+      run.error = "the page's load event did not come";
+    } else {
+      run.seconds = loads->at[*loader] - start;
+    }
+  }
+  browser.removeEventHandler(*session);
+  if (run.error.empty()) {
+    auto title = browser.call(
+        "Runtime.evaluate",
+        Value(Dict{{"expression", Value("document.title")}, {"returnByValue", Value(true)}}),
+        *session);
+    const Value* result = title ? title->find("result") : nullptr;
+    run.title = result ? result->stringFor("value").value_or("") : "";
+  }
+  browser.call("Target.closeTarget", Value(Dict{{"targetId", Value(*target)}}));
+  return run;
+}
+
+// Each iteration opens the page both ways, one after the other, so that a busy machine weighs on
+// both alike; the ratio is the median of the iterations' own ratios. The first two of each are
+// left out (caches, code).
+void BM_LoginPageFirstReply(benchmark::State& state) {
+  World& w = world();
+  if (!w.browser) {
+    state.SkipWithError(w.error.c_str());
+    return;
+  }
+  for (int i = 0; i < 2; ++i) {
+    OursRun a = openLoginPage(w);
+    PeerRun b = browserAlone(w);
+    if (!a.error.empty() || !b.error.empty()) {
+      state.SkipWithError((a.error.empty() ? b.error : a.error).c_str());
+      return;
+    }
+  }
+  size_t served = w.simulator.requests(sim::Site::LoginPage, "/sdk2/index.html").size();
+  std::vector<double> ours, peer, ratios, evals;
+  for (auto _ : state) {
+    OursRun a = openLoginPage(w);
+    PeerRun b = browserAlone(w);
+    if (!a.error.empty() || !b.error.empty()) {
+      state.SkipWithError((a.error.empty() ? b.error : a.error).c_str());
+      return;
+    }
+    // The same page both ways.
+    if (a.title != b.title || a.title.empty()) {
+      state.SkipWithError(("the two showed different pages: " + a.title + " / " + b.title).c_str());
+      return;
+    }
+    state.SetIterationTime(a.seconds);
+    ours.push_back(a.seconds);
+    peer.push_back(b.seconds);
+    ratios.push_back(a.seconds / b.seconds);
+    evals.push_back(a.evalSeconds);
+  }
+  size_t servedNow = w.simulator.requests(sim::Site::LoginPage, "/sdk2/index.html").size();
+  if (servedNow - served != 2 * ours.size()) {
+    state.SkipWithError("the simulator did not serve the page once per opening");
+    return;
+  }
+  double o = median(ours), p = median(peer);
+  state.counters["ours_ms"] = 1000 * o;
+  state.counters["peer_ms"] = 1000 * p;
+  state.counters["ratio"] = median(ratios);
+  state.counters["reply_eval_ms"] = 1000 * median(evals);
+  state.counters["browser_startup_ms"] = 1000 * w.browser->startupSeconds();
+}
+BENCHMARK(BM_LoginPageFirstReply)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+
+// --- The gameshell process ---
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A "Name: N kB" line of /proc/PID/status or smaps_rollup, in KiB; none when absent.
+std::optional<long> kibField(const std::string& text, const std::string& name) {
+  size_t at = text.find("\n" + name + ":");
+  if (at == std::string::npos) {
+    if (text.rfind(name + ":", 0) != 0) return std::nullopt;
+    at = 0;
+  } else {
+    ++at;
+  }
+  return std::strtol(text.c_str() + at + name.size() + 1, nullptr, 10);
+}
+
+// Parent of every process there is now.
+std::map<pid_t, pid_t> parents() {
+  std::map<pid_t, pid_t> out;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string stat = readFile(entry.path() / "stat");
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string state;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    out[std::stoi(name)] = ppid;
+  }
+  return out;
+}
+
+struct ProcessRun {
+  int status = -1;
+  double ownPeakMiB = 0;      // gameshell's VmHWM at its exit (or the last read before it)
+  double treeRssPeakMiB = 0;  // the largest sum of its descendants' resident sets seen
+  double treePssPeakMiB = 0;  // the same as proportional set sizes (shared pages split)
+  int treeProcesses = 0;      // the most descendants seen at once
+  bool tracedExit = false;    // ownPeakMiB was read when it stopped at its exit
+};
+
+// Runs gameshell with its output thrown away, sampling /proc until it exits. wait4's ru_maxrss
+// would not do: it folds in the peak of the children gameshell reaped (the browser) and, as
+// posix_spawn's child shares this process's memory until it execs, this process's own.
+ProcessRun runSampled(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  ProcessRun run;
+  pid_t pid = 0;
+  int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return run;
+  const fs::path self = "/proc/" + std::to_string(pid);
+  // Traced only to be stopped on its way out, before its memory goes, to read its peak there.
+  bool traced = ptrace(PTRACE_SEIZE, pid, nullptr, PTRACE_O_TRACEEXIT) == 0;
+  std::optional<double> atExit;
+  int status = 0;
+  for (;;) {
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done < 0 && errno == EINTR) continue;
+    if (done < 0) break;
+    if (done == pid && WIFSTOPPED(status)) {
+      int signal = 0;
+      if (status >> 16 == PTRACE_EVENT_EXIT) {
+        if (auto hwm = kibField(readFile(self / "status"), "VmHWM")) atExit = *hwm / 1024.0;
+      } else if (status >> 16 == 0) {
+        signal = WSTOPSIG(status);  // a signal on its way to it: handed on
+      }
+      ptrace(PTRACE_CONT, pid, nullptr, signal);
+      continue;
+    }
+    if (done == pid) break;
+    // Until then its peak so far, in case the stop at the exit does not come.
+    if (auto hwm = kibField(readFile(self / "status"), "VmHWM"))
+      run.ownPeakMiB = std::max(run.ownPeakMiB, *hwm / 1024.0);
+    std::map<pid_t, pid_t> up = parents();
+    std::set<pid_t> tree{pid};
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (const auto& [child, parent] : up)
+        if (tree.count(parent) && tree.insert(child).second) grew = true;
+    }
+    tree.erase(pid);
+    long rss = 0, pss = 0;
+    for (pid_t p : tree) {
+      const fs::path proc = "/proc/" + std::to_string(p);
+      rss += kibField(readFile(proc / "status"), "VmRSS").value_or(0);
+      pss += kibField(readFile(proc / "smaps_rollup"), "Pss").value_or(0);
+    }
+    run.treeRssPeakMiB = std::max(run.treeRssPeakMiB, rss / 1024.0);
+    run.treePssPeakMiB = std::max(run.treePssPeakMiB, pss / 1024.0);
+    run.treeProcesses = std::max(run.treeProcesses, static_cast<int>(tree.size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (atExit) run.ownPeakMiB = std::max(run.ownPeakMiB, *atExit);
+  run.tracedExit = traced && atExit.has_value();
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+// The demo bundle up to its login page, whose three bridge requests are answered; then it quits.
+// Headless pages run no script, so the feed plays the page's requests there.
+std::string eventsFor(const std::string& engine) {
+  std::string events = "await login-page loaded\n";
+  if (engine == "headless") {
+    events +=
+        "page-navigate ironmarch://getLoginConfig#%7B%22callbackId%22%3A1%7D\n"
+        "page-navigate ironmarch://getUniqueValue#%7B%22callbackId%22%3A2%7D\n"
+        "page-navigate ironmarch://findUser#%7B%22callbackId%22%3A3%7D\n";
+  }
+  events += "await web-eval NativeBridge.resultForCallback(3,\nquit\n";
+  return events;
+}
+
+void BM_GameshellPeakMemory(benchmark::State& state, const std::string& engine) {
+  World& w = world();
+  if (!w.error.empty() && engine == "chromium") {
+    state.SkipWithError(w.error.c_str());
+    return;
+  }
+  fs::path dir = w.root / ("process-" + engine);
+  writeText(dir / "events.txt", eventsFor(engine));
+  std::vector<std::string> args = {GS_GAMESHELL_BIN,
+                                   "--bundle",
+                                   GS_DEMO_DIR,
+                                   "--events",
+                                   (dir / "events.txt").string(),
+                                   "--seconds",
+                                   "60",
+                                   "--set",
+                                   "webview.engine=" + engine};
+  for (const auto& a : w.simulator.setArguments()) args.push_back(a);
+  ProcessRun run;
+  for (auto _ : state) {
+    std::error_code ec;
+    fs::remove_all(dir / "home", ec);
+    std::vector<std::string> a = args;
+    a.insert(a.begin() + 1, {"--home", (dir / "home").string()});
+    double start = now();
+    size_t replies = w.simulator.pageReports(sim::Site::LoginPage).size();
+    size_t served = w.simulator.requests(sim::Site::LoginPage, "/sdk2/index.html").size();
+    run = runSampled(a);
+    state.SetIterationTime(now() - start);
+    if (run.status != 0) {
+      state.SkipWithError(("gameshell exited with " + std::to_string(run.status)).c_str());
+      return;
+    }
+    if (w.simulator.requests(sim::Site::LoginPage, "/sdk2/index.html").size() == served) {
+      state.SkipWithError("gameshell did not open the login page");
+      return;
+    }
+    // The chromium run's page reported its replies itself.
+    if (engine == "chromium" &&
+        w.simulator.pageReports(sim::Site::LoginPage).size() < replies + 3) {
+      state.SkipWithError("the login page did not get its three bridge replies");
+      return;
+    }
+  }
+  state.counters["gameshell_MiB"] = run.ownPeakMiB;
+  state.counters["children_rss_MiB"] = run.treeRssPeakMiB;
+  state.counters["children_pss_MiB"] = run.treePssPeakMiB;
+  state.counters["children"] = run.treeProcesses;
+  state.counters["read_at_exit"] = run.tracedExit;
+}
+BENCHMARK_CAPTURE(BM_GameshellPeakMemory, headless, std::string("headless"))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_GameshellPeakMemory, chromium, std::string("chromium"))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// Prints the figures against their goals once every benchmark has run.
+class GoalReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+      for (const auto& [key, counter] : r.counters)
+        counters_[r.run_name.function_name + "/" + key] = counter.value;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    auto verdict = [](bool ok) { return ok ? "met" : "MISSED"; };
+    auto get = [this](const std::string& key) {
+      auto it = counters_.find(key);
+      return it == counters_.end() ? 0.0 : it->second;
+    };
+    const std::string first = "BM_LoginPageFirstReply/";
+    double ours = get(first + "ours_ms"), peer = get(first + "peer_ms");
+    if (ours > 0 && peer > 0) {
+      std::printf(
+          "\nlogin page to its first bridge reply, against the bare browser to its load:\n");
+      double ratio = get(first + "ratio");
+      std::printf(
+          "  %.1f ms vs %.1f ms (medians): %.2fx (median of the pairs; goal at most 1.5x) %s\n",
+          ours, peer, ratio, verdict(ratio <= 1.5));
+      std::printf("  the reply's evaluation %.2f ms; the browser started in %.0f ms\n",
+                  get(first + "reply_eval_ms"), get(first + "browser_startup_ms"));
+    }
+    const std::string mem = "BM_GameshellPeakMemory/";
+    const std::string tail = "/";
+    double headless = get(mem + "headless" + tail + "gameshell_MiB");
+    double chromium = get(mem + "chromium" + tail + "gameshell_MiB");
+    if (headless > 0 && chromium > 0) {
+      std::printf("\ngameshell's own peak memory opening the login page (VmHWM):\n");
+      std::printf(
+          "  chromium %.1f MiB vs headless %.1f MiB: %+.1f MiB (goal at most 20 MiB more) %s\n",
+          chromium, headless, chromium - headless, verdict(chromium - headless <= 20));
+      std::printf(
+          "  the browser's processes (%d at most): peak %.1f MiB resident (sum), %.1f MiB "
+          "proportional\n",
+          static_cast<int>(get(mem + "chromium" + tail + "children")),
+          get(mem + "chromium" + tail + "children_rss_MiB"),
+          get(mem + "chromium" + tail + "children_pss_MiB"));
+    }
+  }
+
+ private:
+  std::map<std::string, double> counters_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  GoalReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  platform::shutdownBrowser();
+  return 0;
+}
