@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <mutex>
 #include <optional>
@@ -27,6 +28,7 @@
 #include "platform/webview/DevToolsBrowser.h"
 #include "shell/AppController.h"
 #include "shell/SDKUtilIOSImp.h"
+#include "shell/WebViewScreenshots.h"
 #include "skeleton/SkeletonDump.h"
 
 namespace {
@@ -34,6 +36,7 @@ namespace {
 const char kUsage[] =
     "usage: gameshell [--bundle DIR] [--home DIR] [--device FILE] [--set KEY=VALUE]...\n"
     "                 [--frames N] [--seconds S] [--events FILE|-] [--virtual-time] [--trace]\n"
+    "                 [--screenshot DIR]\n"
     "       gameshell --dump-skeleton FILE --atlas FILE [--scale S]\n";
 
 struct Options {
@@ -46,6 +49,7 @@ struct Options {
   std::string events;
   bool virtualTime = false;
   bool trace = false;
+  std::string screenshots;
   std::string dumpSkeleton;
   std::string atlas;
   float scale = 1;
@@ -102,6 +106,8 @@ std::string parseOptions(int argc, char** argv, Options& o) {
       o.virtualTime = true;
     } else if (a == "--trace") {
       o.trace = true;
+    } else if (a == "--screenshot") {
+      if (!value(o.screenshots) || o.screenshots.empty()) return "--screenshot needs a directory";
     } else if (a == "--dump-skeleton") {
       if (!value(o.dumpSkeleton)) return "--dump-skeleton needs a file";
     } else if (a == "--atlas") {
@@ -241,6 +247,17 @@ int main(int argc, char** argv) {
     }
   }
 
+  std::optional<std::filesystem::path> screenshots;
+  if (!opt.screenshots.empty()) {
+    std::string why;
+    screenshots = shell::prepareScreenshotDirectory(opt.screenshots, &why);
+    if (!screenshots) {
+      fprintf(stderr, "gameshell: cannot use screenshot directory %s: %s\n",
+              opt.screenshots.c_str(), why.c_str());
+      return 2;
+    }
+  }
+
   auto* files = cocos2d::FileUtils::getInstance();
   files->setSearchPaths({bundle.path().string()});
   files->setWritablePath(platform::Home::current().documents().string());
@@ -274,6 +291,10 @@ int main(int argc, char** argv) {
   }
   SignalWatcher signals(sigs, controller);
   // Every way out from here (the limits, quit, a signal, os.exit) shuts down through these.
+  if (screenshots) {
+    shell::startWebViewScreenshots(*screenshots);
+    cocos2d::Application::addShutdownHook([] { shell::stopWebViewScreenshots(); });
+  }
   cocos2d::Application::addShutdownHook([] { platform::httpAbandonAll(); });
   cocos2d::Application::addShutdownHook([] { platform::shutdownBrowser(); });
   cocos2d::Application::addShutdownHook([&feed] { feed.close(); });

@@ -189,6 +189,7 @@ TEST_F(HostTest, BadCommandLinesAreRejected) {
   for (std::vector<std::string> a : {std::vector<std::string>{"--bogus"},
                                      {"--frames"},
                                      {"--frames", "x"},
+                                     {"--screenshot"},
                                      {"--set", "novalue"},
                                      {"--bundle", "/nonexistent/bundle"}}) {
     auto r = runGameshell(a);
@@ -249,6 +250,8 @@ TEST_F(HostTest, UnusableInputFilesAreRefusedWithTheirReason) {
     std::function<void()> prepare;
     const char* says;
   } cases[] = {
+      {{"--screenshot", (bundle / "profile.json").string()}, nullptr, "not a directory"},
+      {{"--screenshot", (bundle / "profile.json/shots").string()}, nullptr, "cannot create"},
       {{"--events", home.path().string()}, nullptr, "is a directory"},
       {{"--events", (home / "none.txt").string()}, nullptr, "no such file"},
       {{"--device", "/dev/zero"}, nullptr, "larger than 16 MiB"},
@@ -283,9 +286,11 @@ TEST_F(HostTest, UnusableInputFilesAreRefusedWithTheirReason) {
     EXPECT_EQ(r.out, "") << c.says;
   }
   std::filesystem::remove(bundle / "Info.plist");
-  auto r = runGameshell(args({"--device", (bundle / "profile.json").string(), "--frames", "1"}));
+  auto r = runGameshell(args({"--device", (bundle / "profile.json").string(), "--screenshot",
+                              (home / "shots/new").string(), "--frames", "1"}));
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  if (geteuid() != 0) {  // root reads any file
+  EXPECT_TRUE(std::filesystem::is_directory(home / "shots/new"));  // made with its parents
+  if (geteuid() != 0) {                                            // root reads any file
     writeFile(bundle / "settings.json", "{}");
     chmod((bundle / "settings.json").c_str(), 0);
     r = runGameshell(args({"--frames", "1"}));
