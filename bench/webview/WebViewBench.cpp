@@ -451,9 +451,10 @@ void BM_GameshellPeakMemory(benchmark::State& state, const std::string& engine) 
       state.SkipWithError("gameshell did not open the login page");
       return;
     }
-    // The chromium run's page reported its replies itself.
+    // The chromium run's page ran by itself: it asks for each reply once it has reported the one
+    // before (the last report may still be on its way when gameshell quits).
     if (engine == "chromium" &&
-        w.simulator.pageReports(sim::Site::LoginPage).size() < replies + 3) {
+        w.simulator.pageReports(sim::Site::LoginPage).size() < replies + 2) {
       state.SkipWithError("the login page did not get its three bridge replies");
       return;
     }
