@@ -1,15 +1,36 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine, builds the host program and the platform simulator, then runs the
 # bundled demo against the simulator: demo/events.txt plays the login page, the recharge page and
-# the payment kits while the demo scripts sign in and pay twice.
+# the payment kits while the demo scripts sign in and pay twice (GS_DEMO_ENGINE below for the pages
+# running their own scripts in a real browser).
 #
 #   bash scripts/demo.sh [GAMESHELL OPTION]...   (e.g. --trace)
 #
 # GS_DEMO_HOME: the home directory to use (default: a fresh one, removed afterwards).
 # GS_SIM_ARGS: more gameshell-sim options (e.g. "--record FILE").
 # GS_DEMO_BUILD: a build directory that already holds both programs; skips set-up and build.
+# GS_DEMO_ENGINE: the web view engine, "headless" (default: demo/events.txt plays the pages) or
+#   "chromium" (the pages run their own scripts in chromium-headless-shell; the simulator is
+#   started with --autoplay signin,alipay,xqtweixin and demo/events-chromium.txt plays the kits).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+engine=${GS_DEMO_ENGINE:-headless}
+case "$engine" in
+  headless)
+    events_source=demo/events.txt
+    sim_extra=()
+    host_extra=()
+    ;;
+  chromium)
+    events_source=demo/events-chromium.txt
+    sim_extra=(--autoplay signin,alipay,xqtweixin)
+    host_extra=(--set webview.engine=chromium)
+    ;;
+  *)
+    echo "demo: GS_DEMO_ENGINE must be headless or chromium, not \"$engine\"" >&2
+    exit 2
+    ;;
+esac
 if [[ -n "${GS_DEMO_BUILD:-}" ]]; then
   build=$GS_DEMO_BUILD
 else
@@ -36,7 +57,8 @@ trap 'exit 143' TERM
 # The simulator prints one "NAME URL" line per site, then "ready".
 mkfifo "$work/sim.out"
 # shellcheck disable=SC2086
-"$build/sim/gameshell-sim" --set-file "$work/settings" ${GS_SIM_ARGS:-} </dev/null >"$work/sim.out" &
+"$build/sim/gameshell-sim" --set-file "$work/settings" "${sim_extra[@]}" ${GS_SIM_ARGS:-} \
+  </dev/null >"$work/sim.out" &
 sim_pid=$!
 exec 3<"$work/sim.out"
 declare -A sites=()
@@ -58,7 +80,7 @@ exec 3<&-
 
 # The events file names the simulator's sites as ${SITE}; their ports are only known now.
 events=$work/events.txt
-cp demo/events.txt "$events"
+cp "$events_source" "$events"
 for name in "${!sites[@]}"; do
   sed -i "s|\${$name}|${sites[$name]}|g" "$events"
 done
@@ -71,5 +93,5 @@ done <"$work/settings"
 home=${GS_DEMO_HOME:-$work/home}
 status=0
 "$build/src/gameshell" --bundle demo --home "$home" --events "$events" --seconds 120 \
-  "${sets[@]}" "$@" || status=$?
+  "${sets[@]}" "${host_extra[@]}" "$@" || status=$?
 exit "$status"

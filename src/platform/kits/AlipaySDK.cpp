@@ -6,6 +6,7 @@
 
 #include "platform/Json.h"
 #include "platform/PercentEscapes.h"
+#include "platform/Trace.h"
 
 namespace platform {
 
@@ -16,9 +17,13 @@ AlipaySDK& AlipaySDK::defaultService() {
 
 void AlipaySDK::payOrder(std::optional<std::string> orderString, std::optional<std::string> scheme,
                          CompletionBlock callback) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  orders_.push_back({std::move(orderString), std::move(scheme)});
-  pending_ = std::move(callback);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    orders_.push_back({std::move(orderString), std::move(scheme)});
+    pending_ = std::move(callback);
+  }
+  // The order is waiting now: an events feed may report its result after this line.
+  trace("alipay-order", "");
 }
 
 bool AlipaySDK::processOrderWithPaymentResult(const std::string& url, CompletionBlock callback) {

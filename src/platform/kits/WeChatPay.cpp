@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+#include "platform/Trace.h"
+
 namespace platform {
 
 namespace {
@@ -25,10 +27,14 @@ std::shared_ptr<WeChatPayMerchantClient> WeChatPayMerchantClient::create() {
 
 void WeChatPayMerchantClient::startPaying(const std::shared_ptr<UIViewController>&) {
   started_ = true;
-  auto& k = kit();
-  std::lock_guard<std::mutex> lock(k.mutex);
-  k.waiting = shared_from_this();
-  k.started.push_back(k.waiting);
+  {
+    auto& k = kit();
+    std::lock_guard<std::mutex> lock(k.mutex);
+    k.waiting = shared_from_this();
+    k.started.push_back(k.waiting);
+  }
+  // The payment is waiting now: an events feed may report its result after this line.
+  trace("wechatpay-order", "");
 }
 
 bool WeChatPayMerchantClient::deliverResult(const std::string& text) {

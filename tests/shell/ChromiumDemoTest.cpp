@@ -1,0 +1,143 @@
+// The demo on the real browser: GS_DEMO_ENGINE=chromium bash scripts/demo.sh, with --screenshot.
+// The pages' own scripts sign in and press the payment buttons (the simulator's autoplay); the
+// events file only plays the payment kits, taps and the lifecycle. Each page's screenshot shows
+// its colour mark, 48×48 at the top-left, at the web view's frame size.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sim/Simulator.h"
+#include "sim/Text.h"
+#include "support/PngImage.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::TempDir;
+
+// A screen of its own size, so the screenshots' size is known to come from the frame.
+constexpr int kScreenWidth = 360;
+constexpr int kScreenHeight = 640;
+
+struct DemoRun {
+  testsupport::ProcessResult result;
+  std::vector<std::string> traces;  // "KIND DETAIL"
+  std::vector<std::string> events;  // script events, in order
+  std::string simRecord;
+  bool traced(const std::string& prefix) const {
+    for (const auto& t : traces)
+      if (t.rfind(prefix, 0) == 0) return true;
+    return false;
+  }
+};
+
+class ChromiumDemoTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    work_ = new TempDir;
+    run_ = new DemoRun;
+    const TempDir& work = *work_;
+    testsupport::writeFile(work / "device.json",
+                           "{\"screen\": {\"width\": " + std::to_string(kScreenWidth) +
+                               ", \"height\": " + std::to_string(kScreenHeight) +
+                               "}, \"installedSchemes\": [\"vmironmarch\"]}");
+    fs::path build = fs::path(GS_SIM_BINARY).parent_path().parent_path();
+    run_->result = testsupport::runProcess(
+        "/usr/bin/env",
+        {"GS_DEMO_ENGINE=chromium", "GS_DEMO_BUILD=" + build.string(),
+         "GS_DEMO_HOME=" + (work / "home").string(),
+         "GS_SIM_ARGS=--record " + (work / "record.jsonl").string(), "bash",
+         (testsupport::sourceDir() / "scripts/demo.sh").string(), "--trace", "--device",
+         (work / "device.json").string(), "--screenshot", (work / "shots").string()});
+    std::istringstream lines(run_->result.out);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("trace: ", 0) == 0) run_->traces.push_back(line.substr(7));
+      if (line.rfind("event: ", 0) == 0) run_->events.push_back(line.substr(7));
+    }
+    std::error_code ec;
+    if (fs::exists(work / "record.jsonl", ec))
+      run_->simRecord = testsupport::readFile(work / "record.jsonl");
+  }
+  static void TearDownTestSuite() {
+    delete run_;
+    delete work_;
+  }
+  static TempDir* work_;
+  static DemoRun* run_;
+};
+TempDir* ChromiumDemoTest::work_ = nullptr;
+DemoRun* ChromiumDemoTest::run_ = nullptr;
+
+TEST_F(ChromiumDemoTest, ThePagesOwnScriptsSignInAndPayTwice) {
+  const DemoRun& r = *run_;
+  ASSERT_EQ(r.result.exitCode, 0) << r.result.err << r.result.out;
+  EXPECT_EQ(r.result.err.find("await"), std::string::npos) << "an await timed out:\n"
+                                                           << r.result.err;
+  EXPECT_EQ(r.result.err.find("webview.engine"), std::string::npos) << r.result.err;
+  std::vector<std::string> flow;
+  for (const auto& e : r.events)
+    if (e == "play_video_end" || e == "login_data_refesh" || e.rfind("pay_", 0) == 0)
+      flow.push_back(e);
+  EXPECT_EQ(flow, (std::vector<std::string>{"play_video_end", "login_data_refesh", "pay_success",
+                                            "pay_give_up"}))
+      << r.result.out;
+  // Nothing in the events file plays a page: the page's script asked the bridge, signed in
+  // through the login page's own sign-in, and the recharge pages raised their markers.
+  std::string events = testsupport::readFile(testsupport::sourceDir() / "demo/events-chromium.txt");
+  EXPECT_EQ(events.find("page-navigate"), std::string::npos);
+  EXPECT_TRUE(r.traced("web-eval NativeBridge.resultForCallback(1,")) << r.result.out;
+  EXPECT_NE(r.simRecord.find("\"path\":\"/sdk2/signin\""), std::string::npos) << r.simRecord;
+  EXPECT_TRUE(r.traced("alipay-order")) << r.result.out;
+  EXPECT_TRUE(r.traced("wechatpay-order")) << r.result.out;
+  // The Alipay result was posted back: Base64 of status 9000.
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(
+      r.simRecord, m,
+      std::regex(R"re("site":"alipay-callback"[^\n]*"body":"resultCode=([A-Za-z0-9+/=]+)")re")))
+      << r.simRecord;
+  auto postBack = sim::base64Decode(m[1].str());
+  ASSERT_TRUE(postBack);
+  EXPECT_NE(postBack->find("resultStatus={9000}"), std::string::npos) << *postBack;
+}
+
+TEST_F(ChromiumDemoTest, ScreenshotsShowEachPageWithItsMarkAtTheFrameSize) {
+  const DemoRun& r = *run_;
+  ASSERT_EQ(r.result.exitCode, 0) << r.result.err;
+  // Exactly the traced files are there, none left under a temporary name.
+  std::set<std::string> traced, written;
+  for (const auto& t : r.traces)
+    if (t.rfind("screenshot ", 0) == 0) traced.insert(t.substr(11));
+  for (const auto& e : fs::directory_iterator(*work_ / "shots"))
+    written.insert(e.path().filename().string());
+  EXPECT_EQ(written, traced);
+  // Web view 1 is the login page; 2 and 3 the two payments' recharge pages, each at its first
+  // finished load.
+  struct Case {
+    const char* name;
+    unsigned colour;
+  } cases[] = {{"webview-1-1.png", sim::kLoginPageMarkColour},
+               {"webview-2-1.png", sim::kRechargePageMarkColour},
+               {"webview-3-1.png", sim::kRechargePageMarkColour}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(written.count(c.name));
+    std::string error;
+    auto image = testsupport::decodePNG(testsupport::readFile(*work_ / "shots" / c.name), &error);
+    ASSERT_TRUE(image) << error;
+    EXPECT_EQ(image->width, kScreenWidth);
+    EXPECT_EQ(image->height, kScreenHeight);
+    const int size = sim::kPageMarkSize;
+    EXPECT_EQ(testsupport::findBlock(*image, size, size, c.colour, 2), (testsupport::Point{0, 0}));
+    // One pixel a point: the mark ends where its CSS size does.
+    EXPECT_FALSE(testsupport::pixelIs(*image, size, 0, c.colour, 2));
+    EXPECT_FALSE(testsupport::pixelIs(*image, 0, size, c.colour, 2));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+// --screenshot with the headless engine: the login page loads and finishes, but nothing is shown,
+// so the directory is made and stays empty.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "sim/Simulator.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::TempDir;
+
+TEST(ScreenshotTest, TheHeadlessEngineShowsNothingSoNothingIsWritten) {
+  sim::Simulator simulator;
+  ASSERT_TRUE(simulator.start()) << simulator.error();
+  TempDir bundle, home;
+  fs::copy_file(testsupport::sourceDir() / "demo/Info.plist", bundle / "Info.plist");
+  testsupport::writeFile(bundle / "src/main.lua", "SDKUtil:openLogin()\n");
+  testsupport::writeFile(bundle / "events.txt", "await web-finish /sdk2/index.html\nquit\n");
+  std::vector<std::string> args = {"--bundle",
+                                   bundle.path().string(),
+                                   "--home",
+                                   home.path().string(),
+                                   "--events",
+                                   (bundle / "events.txt").string(),
+                                   "--trace",
+                                   "--screenshot",
+                                   (home / "shots").string(),
+                                   "--seconds",
+                                   "60"};
+  for (const auto& a : simulator.setArguments()) args.push_back(a);
+  auto r = testsupport::runGameshell(args);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("trace: web-finish "), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("trace: screenshot"), std::string::npos) << r.out;
+  ASSERT_TRUE(fs::is_directory(home / "shots"));
+  EXPECT_TRUE(fs::is_empty(home / "shots"));
+}
+
+}  // namespace
