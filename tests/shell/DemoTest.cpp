@@ -117,15 +117,19 @@ DemoRun runDemo(const TempDir& work, const std::vector<std::string>& extra = {})
   return r;
 }
 
-bool accepts(int port) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  close(fd);
-  return ok;
+// Whether a simulator of this run is still there: its command line names the run's own record
+// file. (Its ports say nothing once it is gone: a parallel test may already have one of them.)
+bool simulatorRunning(const TempDir& work) {
+  std::string mine = (work / "record.jsonl").string();
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::string cmdline = testsupport::readFile(entry.path() / "cmdline");
+    if (cmdline.find(mine) == std::string::npos) continue;
+    std::string stat = testsupport::readFile(entry.path() / "stat");
+    auto close = stat.rfind(')');
+    bool zombie = close != std::string::npos && stat.size() > close + 2 && stat[close + 2] == 'Z';
+    if (!zombie) return true;
+  }
+  return false;
 }
 
 // The device identifier the demo's home holds, asked of SystemUtil in a second run.
@@ -219,7 +223,7 @@ TEST_F(DemoTest, NoSecretInAnyLogTraceOrPaymentLog) {
 TEST_F(DemoTest, SimulatorStopsWithTheRun) {
   const DemoRun& r = *run_;
   ASSERT_FALSE(r.simPorts.empty());
-  for (int port : r.simPorts) EXPECT_FALSE(accepts(port)) << port;
+  EXPECT_FALSE(simulatorRunning(*work_));
 }
 
 TEST(DemoFailureTest, SimulatorStopsWhenTheHostFails) {
@@ -227,7 +231,7 @@ TEST(DemoFailureTest, SimulatorStopsWhenTheHostFails) {
   DemoRun r = runDemo(work, {"--frames", "many"});
   EXPECT_EQ(r.result.exitCode, 2) << r.result.err;
   ASSERT_FALSE(r.simPorts.empty()) << r.result.err;
-  for (int port : r.simPorts) EXPECT_FALSE(accepts(port)) << port;
+  EXPECT_FALSE(simulatorRunning(work));
 }
 
 }  // namespace
