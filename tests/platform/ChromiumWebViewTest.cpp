@@ -84,6 +84,17 @@ class ChromiumWebViewTest : public ::testing::Test {
       res.set_header("Access-Control-Allow-Origin", "*");
       res.set_content(req.get_header_value("Cookie"), "text/plain");
     });
+    server_.Get("/busy", [](const httplib::Request&, httplib::Response& res) {
+      // Raises navigations without pause, as a page polling the bridge would.
+      res.set_content(
+          "<script>setInterval(function () { location.href = 'ironmarch://poll'; }, 0);"
+          "</script><p id=p>busy</p>",
+          "text/html");
+    });
+    server_.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      res.set_content("<p id=p>slow</p>", "text/html");
+    });
     server_.Get("/redirect",
                 [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/next"); });
     ASSERT_GT(http_.start(), 0);
@@ -174,6 +185,43 @@ TEST_F(ChromiumWebViewTest, ThePagesOwnNavigationsAreTheDelegatesToDecide) {
   ASSERT_TRUE(waitFor([&] { return delegate_->finished == 3; }));
   EXPECT_EQ(delegate_->asked.back().type, UIWebViewNavigationTypeBackForward);
   EXPECT_EQ(eval("document.title"), "ran");
+}
+
+TEST_F(ChromiumWebViewTest, APageThatNeverStopsNavigatingStillFinishesLoading) {
+  delegate_->refuse = "ironmarch:";
+  load(url("/busy"));
+  EXPECT_EQ(eval("document.getElementById('p').textContent"), "busy");
+  EXPECT_TRUE(delegate_->wasAsked("ironmarch://poll"));
+}
+
+// Once the next page's response is in, the web view counts as on that page; what the old
+// document still asks for until the new one replaces it must not be taken as the new page's.
+TEST_F(ChromiumWebViewTest, TheOldDocumentsNavigationsEndWhenTheNextPageArrives) {
+  delegate_->refuse = "ironmarch:";
+  load(url("/busy"));
+  size_t polls = 0;
+  bool sawNewPageAsking = false;
+  struct Watch : Recorder {
+    UIWebView* view = nullptr;
+    std::string next;
+    bool* flag = nullptr;
+    bool webViewShouldStartLoadWithRequest(UIWebView& v, const NSURLRequest& r,
+                                           UIWebViewNavigationType t) override {
+      if (r.url.rfind("ironmarch:", 0) == 0 && v.currentPageURL() == next) *flag = true;
+      return Recorder::webViewShouldStartLoadWithRequest(v, r, t);
+    }
+  };
+  auto watch = std::make_shared<Watch>();
+  watch->next = url("/slow");
+  watch->refuse = "ironmarch:";
+  watch->flag = &sawNewPageAsking;
+  view_->setDelegate(watch);
+  view_->loadRequest(NSURLRequest::requestWithURL(url("/slow")));
+  ASSERT_TRUE(waitFor([&] { return watch->finished == 1; }));
+  for (const auto& a : watch->asked) polls += a.url == "ironmarch://poll";
+  EXPECT_GT(polls, 0u);  // the old page went on asking while the next one was fetched
+  EXPECT_FALSE(sawNewPageAsking);
+  EXPECT_EQ(eval("document.getElementById('p').textContent"), "slow");
 }
 
 TEST_F(ChromiumWebViewTest, RedirectsAreAskedAndFollowed) {

@@ -181,6 +181,15 @@ void fetchForPage(const std::shared_ptr<ChromiumWebViewEngine::Page>& page, cons
   HTTPTransfer::start(request, HTTPTransfer::Redirects::kDeliver, std::move(h));
 }
 
+constexpr const char* kLoadedBinding = "__gameshellPageLoaded";
+
+std::string loadedScript() {
+  std::string tell = std::string("try { ") + kLoadedBinding + "(''); } catch (e) {}";
+  return "document.addEventListener('readystatechange', function () { if (document.readyState "
+         "=== 'complete') { " +
+         tell + " } });";
+}
+
 bool isMainDocument(const ChromiumWebViewEngine::Page& page, const Value& paused) {
   return text(paused, "resourceType") == "Document" && text(paused, "frameId") == page.target;
 }
@@ -235,6 +244,7 @@ bool ChromiumWebViewEngine::ensurePage(std::string* error) {
     static const char* const kWanted[] = {"Fetch.requestPaused",
                                           "Page.frameRequestedNavigation",
                                           "Page.frameNavigated",
+                                          "Runtime.bindingCalled",
                                           "Page.lifecycleEvent",
                                           "Runtime.executionContextCreated",
                                           "Runtime.executionContextDestroyed",
@@ -253,6 +263,12 @@ bool ChromiumWebViewEngine::ensurePage(std::string* error) {
       browser->call("Page.enable", Value(Dict{}), s) &&
       browser->call("Page.setLifecycleEventsEnabled", Value(Dict{{"enabled", Value(true)}}), s) &&
       browser->call("Runtime.enable", Value(Dict{}), s) &&
+      // The document's own "complete", told through a binding: a document whose script starts
+      // a navigation while it loads (a bridge request) never gets its load event, nor does the
+      // browser report one.
+      browser->call("Runtime.addBinding", Value(Dict{{"name", Value(kLoadedBinding)}}), s) &&
+      browser->call("Page.addScriptToEvaluateOnNewDocument",
+                    Value(Dict{{"source", Value(loadedScript())}}), s) &&
       browser->call(
           "Fetch.enable",
           Value(Dict{
@@ -400,12 +416,23 @@ void ChromiumWebViewEngine::onEvent(const std::string& method, const Value& para
       finish();
     return;
   }
+  if (method == "Runtime.bindingCalled") {
+    // Only from the main frame's current document, once it has committed.
+    const Value* id = params.find("executionContextId");
+    if (text(params, "name") == kLoadedBinding && id && id->asInteger() == contextNumber_ &&
+        !awaitingCommit_ && !expectedLoader_.empty())
+      finish();
+    return;
+  }
   if (method == "Runtime.executionContextCreated") {
     const Value* context = params.find("context");
     const Value* aux = context ? context->find("auxData") : nullptr;
     if (aux && text(*aux, "frameId") == page_->target && aux->find("isDefault") &&
-        aux->find("isDefault")->asBool())
+        aux->find("isDefault")->asBool()) {
       context_ = text(*context, "uniqueId");
+      const Value* number = context->find("id");
+      contextNumber_ = number ? number->asInteger() : -1;
+    }
     return;
   }
   if (method == "Runtime.executionContextDestroyed") {
@@ -446,12 +473,20 @@ void ChromiumWebViewEngine::documentPaused(const Value& params) {
   }
   // The page's own navigation: stopped here, decided and loaded by the web view.
   refuse(*page_->browser, page_->session, requestId);
+  if (replacingDocument()) return;
   UIWebViewNavigationType type = UIWebViewNavigationTypeOther;
   if (auto it = reasons_.find(url); it != reasons_.end()) {
     type = navigationType(it->second);
     reasons_.erase(it);
   }
   host_.engineDidRequestNavigation(request, type);
+}
+
+// From the next page's response until its document commits, the web view already counts as on
+// the next page while the old document may still run: what it asks for then is dropped, or it
+// would be taken as the next page's (and answered with what only that page may have).
+bool ChromiumWebViewEngine::replacingDocument() const {
+  return loading_ && (pending_ || awaitingCommit_);
 }
 
 void ChromiumWebViewEngine::navigationRequested(const Value& params) {
@@ -465,6 +500,7 @@ void ChromiumWebViewEngine::navigationRequested(const Value& params) {
     return;
   }
   // Other schemes never make a request: this is the only sign of them.
+  if (replacingDocument()) return;
   host_.engineDidRequestNavigation(NSURLRequest::requestWithURL(url), navigationType(reason));
 }
 

@@ -48,6 +48,7 @@ class ChromiumWebViewEngine : public WebViewEngine {
   void onEvent(const std::string& method, const Value& params);
   void documentPaused(const Value& params);
   void navigationRequested(const Value& params);
+  bool replacingDocument() const;
   void mirrorCookies();
 
   WebViewEngineHost& host_;
@@ -63,6 +64,7 @@ class ChromiumWebViewEngine : public WebViewEngine {
   std::string body_;
   std::map<std::string, std::string> reasons_;  // URL -> why the page asked to navigate there
   std::string context_;                         // the main frame's current script context
+  int64_t contextNumber_ = -1;                  // the same context's number
   std::pair<double, double> viewport_{-1, -1};
   std::shared_ptr<bool> lifetime_ = std::make_shared<bool>(true);  // for tasks that outlive us
 };
