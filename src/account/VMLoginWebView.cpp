@@ -124,7 +124,7 @@ std::string scriptSafeText(std::string_view json) {
 }
 
 bool VMLoginWebView::isOnLoginPage() const {
-  auto page = currentPageURL();
+  auto page = navigationSourceURL();
   if (!page) return false;
   auto current = platform::NSURL::URLWithString(*page);
   auto login = platform::NSURL::URLWithString(loginPageURL());

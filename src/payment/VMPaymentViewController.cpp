@@ -286,7 +286,7 @@ bool VMPaymentViewController::webViewShouldStartLoadWithRequest(platform::UIWebV
   bool isWeChat = !isBack && !isAlipay && address->rfind(wechat, 0) == 0;
   if (!isBack && !isAlipay && !isWeChat) return true;
 
-  auto page = webView.currentPageURL();
+  auto page = webView.navigationSourceURL();
   if (!currentPageIsTrusted()) {
     VMLogError(kClass, "marker from a page not of the payment service, ignored: %s",
                platform::redactURL(page.value_or("(no page)")).c_str());
@@ -303,7 +303,7 @@ bool VMPaymentViewController::webViewShouldStartLoadWithRequest(platform::UIWebV
 }
 
 bool VMPaymentViewController::currentPageIsTrusted() const {
-  auto page = paymentWebView_ ? paymentWebView_->currentPageURL() : std::nullopt;
+  auto page = paymentWebView_ ? paymentWebView_->navigationSourceURL() : std::nullopt;
   if (!page) return false;
   std::optional<std::string> recharge;
   if (requestURL_) recharge = requestURL_->url;

@@ -98,11 +98,15 @@ void UIWebView::startNavigation(const NSURLRequest& request, UIWebViewNavigation
   engine_->load(request);
 }
 
-std::optional<NSError> UIWebView::engineWillRedirect(const NSURLRequest& request) {
+std::optional<NSError> UIWebView::engineWillRedirect(const NSURLRequest& request,
+                                                     const std::string& from) {
   auto self = weak_from_this().lock();
   auto d = delegate();
-  if (d && !d->webViewShouldStartLoadWithRequest(*this, request, UIWebViewNavigationTypeOther))
-    return NSError{"WebKitErrorDomain", 102, "Frame load interrupted"};
+  redirectSource_ = from;
+  bool allowed =
+      !d || d->webViewShouldStartLoadWithRequest(*this, request, UIWebViewNavigationTypeOther);
+  redirectSource_.reset();
+  if (!allowed) return NSError{"WebKitErrorDomain", 102, "Frame load interrupted"};
   if (!isHTTP(request.url)) return NSError::urlError(NSURLErrorUnsupportedURL);
   trace("web-load", traceURL(request.url));
   return std::nullopt;

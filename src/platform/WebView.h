@@ -91,6 +91,13 @@ class UIWebView : public UIView, private WebViewEngineHost {
   std::optional<std::string> currentPageURL() const {
     return current_ ? std::optional<std::string>(current_->url) : std::nullopt;
   }
+  // What a navigation the delegate is deciding comes from: the URL of the hop that redirects to
+  // it while a redirect is decided, else the current page. Trust in a request (a page bridge, a
+  // page marker) is trust in its source: a trusted page's redirect through another site is not
+  // the trusted page's.
+  std::optional<std::string> navigationSourceURL() const {
+    return redirectSource_ ? redirectSource_ : currentPageURL();
+  }
   long statusCode() const { return status_; }
   const std::string& pageBody() const { return body_; }
 
@@ -120,7 +127,8 @@ class UIWebView : public UIView, private WebViewEngineHost {
  private:
   void startNavigation(const NSURLRequest& request, UIWebViewNavigationType type,
                        std::optional<int> historyIndex);
-  std::optional<NSError> engineWillRedirect(const NSURLRequest& request) override;
+  std::optional<NSError> engineWillRedirect(const NSURLRequest& request,
+                                            const std::string& from) override;
   void engineDidReceiveResponse(const NSURLRequest& request, long statusCode) override;
   void engineDidFinishLoad(const std::string& body) override;
   void engineDidFailLoad(const NSError& error) override;
@@ -143,6 +151,7 @@ class UIWebView : public UIView, private WebViewEngineHost {
   std::optional<int> pendingIndex_;  // the history entry a back or forward load goes to
   std::vector<std::string> scripts_;
   std::function<std::string(const std::string&)> scriptHandler_;
+  std::optional<std::string> redirectSource_;  // while a redirect is decided
   int serial_ = 0;
   int finishedLoads_ = 0;
 };

@@ -143,6 +143,9 @@ class VMLoginWebViewTest : public devicetest::DeviceTest {
                           res.set_content(refreshReply_, "text/plain");
                         });
     other_.server().Get("/sdk2/index.html", page);
+    other_.server().Get("/bounce", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_redirect(req.get_param_value("to"));
+    });
     ASSERT_GT(login_.start(), 0);
     ASSERT_GT(other_.start(), 0);
     platform::Settings::shared().set("login.pageURL", login_.url("/sdk2/index.html"));
@@ -591,6 +594,21 @@ TEST_F(VMLoginWebViewTest, PagesOfAnotherOriginGetNothing) {
   view_->loadRequest(platform::NSURLRequest::requestWithURL(other_.url("/sdk2/index.html")));
   ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return router_->loads > before; }, 60));
   EXPECT_EQ(replyTo("getSDKVersion", withId(2)).result, Value(Value::Array{"2.0"}));
+}
+
+// A bridge request reached through another site's redirect is that site's, though the login
+// page is still the current page while the redirect is decided.
+TEST_F(VMLoginWebViewTest, ARequestByWayOfAnotherSitesRedirectGetsNothing) {
+  openLoginPage();
+  int before = router_->loads;
+  std::string bridge = request("getUniqueValue", withId(1));
+  view_->navigateFromPage(other_.url("/bounce?to=" + VMLoginURLEncode::URLEncodedString(bridge)));
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return router_->loads > before; }, 60));
+  EXPECT_TRUE(view_->evaluatedScripts().empty());
+  EXPECT_EQ(logLines().back(), "忽略非登录页面发出的请求");
+  EXPECT_EQ(view_->currentPageURL(), login_.url("/sdk2/index.html"));
+  // The login page's own request is answered.
+  EXPECT_EQ(call(bridge).size(), 1u);
 }
 
 TEST_F(VMLoginWebViewTest, CallbackIdsAndValuesReachTheScriptAsLiterals) {

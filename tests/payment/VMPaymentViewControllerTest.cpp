@@ -1,6 +1,7 @@
 // The recharge centre against the simulator's recharge, post-back and success pages, driven as
 // the events feed drives it (taps by title, page navigations, the kits' reports).
 #include "PaymentScreenFixture.h"
+#include "support/LocalHttpServer.h"
 
 namespace paymenttest {
 namespace {
@@ -204,6 +205,28 @@ TEST_F(PaymentScreenTest, MarkersCountOnlyOnThePaymentServicesOwnPages) {
   EXPECT_TRUE(flow_->events.empty());
   pageNavigate(encoded);
   EXPECT_EQ(flow_->events, (Events{"option 1 放弃订单 (shown)", "result 0 支付未完成 (gone)"}));
+}
+
+// A marker reached through another site's redirect is that site's, though the recharge page is
+// still the current page while the redirect is decided.
+TEST_F(PaymentScreenTest, AMarkerByWayOfAnotherSitesRedirectStartsNothing) {
+  testsupport::LocalHttpServer foreign;
+  std::string marker = sim_.alipayMarkerURL("o");
+  foreign.server().Get("/bounce", [marker](const httplib::Request&, httplib::Response& res) {
+    res.set_redirect(marker);
+  });
+  ASSERT_GT(foreign.start(), 0);
+  show(0);
+  waitForPage("/pay/index.aspx");
+  auto web = screen_->paymentWebView();
+  pageNavigate(foreign.url("/bounce"));
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !web->isLoading(); }, 30));
+  EXPECT_TRUE(platform::AlipaySDK::defaultService().payOrders().empty());
+  EXPECT_TRUE(flow_->events.empty());
+  EXPECT_TRUE(logged("marker from a page not of the payment service, ignored"));
+  // The same marker raised by the recharge page itself is taken.
+  pageNavigate(marker);
+  EXPECT_EQ(platform::AlipaySDK::defaultService().payOrders().size(), 1u);
 }
 
 TEST_F(PaymentScreenTest, ClosingHidesTheOverlayOfARouteStillUnderWay) {

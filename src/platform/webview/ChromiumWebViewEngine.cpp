@@ -199,7 +199,9 @@ bool isMainDocument(const ChromiumWebViewEngine::Page& page, const Value& paused
 ChromiumWebViewEngine::ChromiumWebViewEngine(WebViewEngineHost& host)
     : host_(host),
       fetch_({
-          [this](const NSURLRequest& next) { return host_.engineWillRedirect(next); },
+          [this](const NSURLRequest& next, const std::string& from) {
+            return host_.engineWillRedirect(next, from);
+          },
           [this](FetchedPage page) { fetched(std::move(page)); },
           [this](const NSError& error) { fail(error); },
       }) {}

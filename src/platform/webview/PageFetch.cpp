@@ -126,7 +126,7 @@ void PageFetch::hopDone(Hop& hop) {
       next.timeoutInterval = remaining / httpTimeoutScale();
       std::weak_ptr<uint64_t> gen = generation_;
       uint64_t expected = *generation_;
-      auto refused = handlers_.redirect(next);
+      auto refused = handlers_.redirect(next, request.url);
       auto g = gen.lock();
       if (!g || *g != expected) return;  // the decision started another load or dropped us
       if (refused) return handlers_.failed(*refused);

@@ -30,8 +30,9 @@ struct FetchedPage {
 class PageFetch {
  public:
   struct Handlers {
-    // A redirect to `request`: empty to follow it, else the load fails with the error returned.
-    std::function<std::optional<NSError>(const NSURLRequest&)> redirect;
+    // A redirect from the URL given to `request`: empty to follow it, else the load fails with
+    // the error returned.
+    std::function<std::optional<NSError>(const NSURLRequest&, const std::string&)> redirect;
     std::function<void(FetchedPage)> page;
     std::function<void(const NSError&)> failed;
   };

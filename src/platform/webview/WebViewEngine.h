@@ -28,9 +28,10 @@ enum UIWebViewNavigationType {
 class WebViewEngineHost {
  public:
   virtual ~WebViewEngineHost() = default;
-  // The load in progress is redirected to `request`. Empty: follow it; else the load fails with
-  // the error returned.
-  virtual std::optional<NSError> engineWillRedirect(const NSURLRequest& request) = 0;
+  // The load in progress is redirected from `from` to `request`. Empty: follow it; else the load
+  // fails with the error returned.
+  virtual std::optional<NSError> engineWillRedirect(const NSURLRequest& request,
+                                                    const std::string& from) = 0;
   // The main frame's response arrived; `request` is the one it answers (after redirects).
   virtual void engineDidReceiveResponse(const NSURLRequest& request, long statusCode) = 0;
   virtual void engineDidFinishLoad(const std::string& body) = 0;
