@@ -8,7 +8,7 @@ pkgs=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libbrotli-dev libssl-dev libcapnp-dev
   libhowardhinnant-date-dev tzdata
   time openssl
-  chromium-headless-shell
+  chromium-headless-shell fonts-wqy-microhei
 )
 missing=()
 for p in "${pkgs[@]}"; do
