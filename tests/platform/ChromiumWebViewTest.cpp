@@ -224,6 +224,17 @@ TEST_F(ChromiumWebViewTest, TheOldDocumentsNavigationsEndWhenTheNextPageArrives)
   EXPECT_EQ(eval("document.getElementById('p').textContent"), "slow");
 }
 
+TEST_F(ChromiumWebViewTest, ALoadEndsAtItsRequestsTimeOut) {
+  load(url("/page"));
+  auto request = NSURLRequest::requestWithURL(url("/slow"));
+  request.timeoutInterval = 0.05;  // the page takes 300 ms
+  view_->loadRequest(request);
+  ASSERT_TRUE(waitFor([&] { return !delegate_->errors.empty(); }));
+  EXPECT_EQ(delegate_->errors.back().code, NSURLErrorTimedOut);
+  EXPECT_EQ(*view_->currentPageURL(), url("/page"));
+  EXPECT_EQ(eval("document.title"), "ran");  // the page shown stays
+}
+
 TEST_F(ChromiumWebViewTest, RedirectsAreAskedAndFollowed) {
   load(url("/redirect"));
   EXPECT_TRUE(delegate_->wasAsked("/next"));
