@@ -21,12 +21,6 @@ std::string trim(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
 double nowSeconds() {
   using namespace std::chrono;
   return duration<double>(system_clock::now().time_since_epoch()).count();
@@ -115,10 +109,10 @@ bool HTTPCookieStorage::setCookieFromHeader(const std::string& url, const std::s
   std::string attr;
   while (std::getline(in, attr, ';')) {
     size_t e = attr.find('=');
-    std::string key = lower(trim(attr.substr(0, e)));
+    std::string key = asciiLowercase(trim(attr.substr(0, e)));
     std::string val = e == std::string::npos ? std::string() : trim(attr.substr(e + 1));
     if (key == "domain" && !val.empty()) {
-      std::string d = lower(val[0] == '.' ? val.substr(1) : val);
+      std::string d = asciiLowercase(val[0] == '.' ? val.substr(1) : val);
       if (d.empty()) continue;
       if (u->host != d && !u->host.ends_with("." + d)) return false;  // not this host's domain
       c.domain = "." + d;

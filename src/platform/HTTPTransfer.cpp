@@ -21,6 +21,7 @@
 #include "platform/HTTPCookieStorage.h"
 #include "platform/RunLoop.h"
 #include "platform/Settings.h"
+#include "platform/Trace.h"
 #include "platform/URLParts.h"
 
 namespace platform {
@@ -53,11 +54,6 @@ namespace {
 
 using State = HTTPTransfer::State;
 
-double steadyNow() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
 bool hasControl(const std::string& s) {
   return s.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
 }
@@ -75,11 +71,6 @@ std::string trim(std::string_view s) {
   if (b == std::string_view::npos) return {};
   size_t e = s.find_last_not_of(" \t\r\n");
   return std::string(s.substr(b, e - b + 1));
-}
-
-bool isHTTPScheme(const std::string& url) {
-  auto parts = splitURL(url);
-  return parts && (parts->scheme == "http" || parts->scheme == "https") && !parts->host.empty();
 }
 
 bool isRedirectStatus(long status) {
@@ -370,9 +361,9 @@ class Engine {
 
   void startHop(const std::shared_ptr<State>& sp) {
     State& s = *sp;
-    double remaining = s.deadline - steadyNow();
+    double remaining = s.deadline - steadySeconds();
     if (remaining <= 0) return finish(s, NSError::urlError(NSURLErrorTimedOut));
-    if (!isHTTPScheme(s.request.url)) return finish(s, NSError::urlError(NSURLErrorUnsupportedURL));
+    if (!isHTTPURL(s.request.url)) return finish(s, NSError::urlError(NSURLErrorUnsupportedURL));
     s.status = 0;
     s.headers.clear();
     s.headersDone = s.redirecting = s.responseSent = s.tooLarge = false;
@@ -569,16 +560,10 @@ bool carriesCredentials(const NSURLRequest& request) {
   size_t q = url.find('?');
   if (q == std::string::npos) return false;
   std::string query = url.substr(q + 1, url.find('#', q) - q - 1);
-  static const char* const kWords[] = {"key", "token", "secret", "session", "sign"};
   std::istringstream items(query);
   std::string item;
   while (std::getline(items, item, '&')) {
-    std::string name = item.substr(0, item.find('='));
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    for (const char* w : kWords) {
-      if (name.find(w) != std::string::npos) return true;
-    }
+    if (isSecretName(item.substr(0, item.find('=')))) return true;
   }
   return false;
 }
@@ -591,7 +576,7 @@ std::shared_ptr<HTTPTransfer> HTTPTransfer::start(const NSURLRequest& request, R
   s->handlers = std::move(handlers);
   double scale = httpTimeoutScale();
   double total = (request.timeoutInterval > 0 ? request.timeoutInterval : 60) * scale;
-  s->deadline = steadyNow() + total;
+  s->deadline = steadySeconds() + total;
   s->connectTimeout = kConnectTimeoutSeconds;
   std::shared_ptr<HTTPTransfer> transfer(new HTTPTransfer(s));
 
@@ -606,7 +591,7 @@ std::shared_ptr<HTTPTransfer> HTTPTransfer::start(const NSURLRequest& request, R
   });
   if (badHeader || !isToken(request.HTTPMethod) || hasControl(request.url))
     return fail(NSURLErrorBadURL);
-  if (!isHTTPScheme(request.url)) return fail(NSURLErrorUnsupportedURL);
+  if (!isHTTPURL(request.url)) return fail(NSURLErrorUnsupportedURL);
   if (!Engine::shared().submit(s)) return fail(NSURLErrorCancelled);
   return transfer;
 }

@@ -16,11 +16,12 @@ double saturatedWait(double seconds) {
   return seconds <= kLongestWait ? seconds : kLongestWait;
 }
 
+}  // namespace
+
 double steadySeconds() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
-}  // namespace
 
 RunLoop::RunLoop() : realStart_(steadySeconds()), thread_(std::this_thread::get_id()) {}
 

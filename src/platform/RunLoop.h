@@ -13,6 +13,9 @@
 
 namespace platform {
 
+// Seconds on the machine's monotonic clock: for time-outs, never the run loop's virtual clock.
+double steadySeconds();
+
 class RunLoop {
  public:
   using TimerId = uint64_t;

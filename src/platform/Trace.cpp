@@ -1,11 +1,11 @@
 // Observers are few and rarely change; one mutex keeps tracing from several threads orderly.
 #include "platform/Trace.h"
 
-#include <algorithm>
-#include <cctype>
 #include <mutex>
 #include <utility>
 #include <vector>
+
+#include "platform/URLParts.h"
 
 namespace platform {
 namespace {
@@ -22,14 +22,16 @@ Registry& registry() {
   return *r;
 }
 
+}  // namespace
+
 bool isSecretName(std::string_view name) {
-  std::string lower(name);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::string lower = asciiLowercase(std::string(name));
   for (const char* word : {"key", "token", "secret", "session", "sign"})
     if (lower.find(word) != std::string::npos) return true;
   return false;
 }
+
+namespace {
 
 // Redacts the "&"-separated items of `items`, appending to `out`.
 void redactItems(std::string_view items, std::string& out) {

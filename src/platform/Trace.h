@@ -28,6 +28,9 @@ std::string traceField(std::string_view text);
 // is escaped as a field. Items are the "&"-separated parts of the query after the first "?", or,
 // when there is no "?", of the text after "://".
 std::string redactURL(std::string_view url);
+// Whether an item of that name holds a secret: its name contains "key", "token", "secret",
+// "session" or "sign" in any letter case.
+bool isSecretName(std::string_view name);
 std::string traceURL(std::string_view url);
 
 }  // namespace platform

@@ -23,12 +23,18 @@ std::string part(CURLU* u, CURLUPart which) {
   return out;
 }
 
-std::string lower(std::string s) {
+}  // namespace
+
+std::string asciiLowercase(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
 }
-}  // namespace
+
+bool isHTTPURL(const std::string& url) {
+  auto parts = splitURL(url);
+  return parts && (parts->scheme == "http" || parts->scheme == "https") && !parts->host.empty();
+}
 
 std::optional<URLParts> splitURL(const std::string& url) {
   std::unique_ptr<CURLU, UrlFree> u(curl_url());
@@ -37,8 +43,8 @@ std::optional<URLParts> splitURL(const std::string& url) {
     return std::nullopt;
   }
   URLParts p;
-  p.scheme = lower(part(u.get(), CURLUPART_SCHEME));
-  p.host = lower(part(u.get(), CURLUPART_HOST));
+  p.scheme = asciiLowercase(part(u.get(), CURLUPART_SCHEME));
+  p.host = asciiLowercase(part(u.get(), CURLUPART_HOST));
   p.path = part(u.get(), CURLUPART_PATH);
   if (p.path.empty()) p.path.push_back('/');
   return p;
@@ -63,7 +69,7 @@ bool mayStand(char c) {
 }
 
 bool equalsIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && lower(a) == lower(b);
+  return a.size() == b.size() && asciiLowercase(a) == asciiLowercase(b);
 }
 
 }  // namespace
@@ -167,7 +173,7 @@ std::string NSURL::resourceSpecifier() const {
 std::optional<int> effectivePort(const NSURL& url) {
   if (url.port()) return url.port();
   if (!url.scheme()) return std::nullopt;
-  std::string scheme = lower(*url.scheme());
+  std::string scheme = asciiLowercase(*url.scheme());
   if (scheme == "http") return 80;
   if (scheme == "https") return 443;
   return std::nullopt;

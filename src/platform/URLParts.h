@@ -22,6 +22,10 @@ struct URLParts {
 
 // Empty optional when `url` is not an absolute URL.
 std::optional<URLParts> splitURL(const std::string& url);
+// An http or https URL with a host: the only kind that reaches the network.
+bool isHTTPURL(const std::string& url);
+// ASCII letters in lower case; other bytes as they are.
+std::string asciiLowercase(std::string s);
 
 // Generic URL syntax (scheme ":" ["//" authority] path ["?" query] ["#" fragment]), read
 // without normalising. A missing part is an empty optional; a present but empty one is "".

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/URLParts.h"
+
 namespace platform {
 
 namespace {
@@ -61,9 +63,7 @@ std::string NSHTTPURLResponse::MIMEType() const {
   size_t b = type.find_first_not_of(" \t");
   size_t e = type.find_last_not_of(" \t");
   type = b == std::string::npos ? "" : type.substr(b, e - b + 1);
-  std::transform(type.begin(), type.end(), type.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return type;
+  return asciiLowercase(type);
 }
 
 int64_t NSHTTPURLResponse::expectedContentLength() const {

@@ -20,11 +20,6 @@ int nextSerial() {
   return ++serial;
 }
 
-bool isHTTP(const std::string& url) {
-  auto parts = splitURL(url);
-  return parts && (parts->scheme == "http" || parts->scheme == "https") && !parts->host.empty();
-}
-
 }  // namespace
 
 UIWebView::UIWebView(CGRect frame)
@@ -82,7 +77,7 @@ void UIWebView::startNavigation(const NSURLRequest& request, UIWebViewNavigation
   loading_ = true;
   if (d) d->webViewDidStartLoad(*this);
   if (*generation_ != generation) return;  // the notice started another load or stopped this one
-  if (!isHTTP(request.url)) {
+  if (!isHTTPURL(request.url)) {
     // Never reaches the network; fails on the run loop like any other load.
     std::weak_ptr<UIView> weak = weak_from_this();
     std::weak_ptr<uint64_t> gen = generation_;
@@ -107,7 +102,7 @@ std::optional<NSError> UIWebView::engineWillRedirect(const NSURLRequest& request
       !d || d->webViewShouldStartLoadWithRequest(*this, request, UIWebViewNavigationTypeOther);
   redirectSource_.reset();
   if (!allowed) return NSError{"WebKitErrorDomain", 102, "Frame load interrupted"};
-  if (!isHTTP(request.url)) return NSError::urlError(NSURLErrorUnsupportedURL);
+  if (!isHTTPURL(request.url)) return NSError::urlError(NSURLErrorUnsupportedURL);
   trace("web-load", traceURL(request.url));
   return std::nullopt;
 }

@@ -3,7 +3,6 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
-#include <cctype>
 #include <vector>
 
 #include "platform/HTTPCookieStorage.h"
@@ -52,16 +51,6 @@ std::string withoutFragment(const std::string& url) {
   return url.substr(0, url.find('#'));
 }
 
-bool isHTTP(const std::string& url) {
-  auto parts = splitURL(url);
-  return parts && (parts->scheme == "http" || parts->scheme == "https");
-}
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
-
 UIWebViewNavigationType navigationType(const std::string& reason) {
   if (reason == "anchorClick") return UIWebViewNavigationTypeLinkClicked;
   if (reason == "formSubmissionGet" || reason == "formSubmissionPost")
@@ -84,7 +73,7 @@ NSURLRequest requestFrom(const Value& paused) {
   r.HTTPMethod = request->stringFor("method").value_or("GET");
   if (const Value* headers = request->find("headers"); headers && headers->dictionary()) {
     for (const auto& [name, value] : *headers->dictionary()) {
-      std::string n = lower(name);
+      std::string n = asciiLowercase(name);
       if (n == "cookie" || n == "content-length" || n == "host" || n == "connection") continue;
       if (value.isString()) r.headers.emplace_back(name, *value.string());
     }
@@ -116,7 +105,7 @@ Value responseHeaders(const std::vector<std::pair<std::string, std::string>>& he
   Value::Array out;
   bool typed = false;
   for (const auto& [name, value] : headers) {
-    std::string n = lower(name);
+    std::string n = asciiLowercase(name);
     if (n == "content-length" || n == "content-encoding" || n == "transfer-encoding" ||
         n == "connection" || n == "keep-alive")
       continue;
@@ -154,14 +143,8 @@ void fetchForPage(const std::shared_ptr<ChromiumWebViewEngine::Page>& page, cons
   NSURLRequest request = requestFrom(paused);
   auto browser = page->browser;
   std::string session = page->session;
-  if (!isHTTP(request.url)) return refuse(*browser, session, requestId, "AccessDenied");
-  struct Reply {
-    long status = 0;
-    std::vector<std::pair<std::string, std::string>> headers;
-    std::string contentType;
-    std::string body;
-  };
-  auto reply = std::make_shared<Reply>();
+  if (!isHTTPURL(request.url)) return refuse(*browser, session, requestId, "AccessDenied");
+  auto reply = std::make_shared<FetchedPage>();
   HTTPTransfer::Handlers h;
   h.response = [reply](const NSHTTPURLResponse& r) {
     reply->status = r.statusCode;
@@ -495,7 +478,7 @@ void ChromiumWebViewEngine::navigationRequested(const Value& params) {
   if (text(params, "frameId") != page_->target) return;
   std::string url = text(params, "url");
   std::string reason = text(params, "reason");
-  if (isHTTP(url)) {
+  if (isHTTPURL(url)) {
     // Its document request follows; the reason tells what kind of navigation it is.
     if (reasons_.size() > 64) reasons_.clear();
     reasons_[withoutFragment(url)] = reason;

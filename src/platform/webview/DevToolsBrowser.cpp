@@ -25,16 +25,12 @@
 
 #include "platform/Json.h"
 #include "platform/Log.h"
+#include "platform/RunLoop.h"
 #include "platform/Settings.h"
 
 namespace platform {
 
 namespace {
-
-double steadyNow() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 constexpr size_t kMaxMessageBytes = 64u << 20;  // a screenshot of a large frame fits
 
@@ -179,7 +175,7 @@ bool PipeBrowser::start(std::string* error) {
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &old);
   pid_t parent = getpid();
-  double spawned = steadyNow();
+  double spawned = steadySeconds();
   pid_t pid = fork();
   if (pid == 0) {
     // Only async-signal-safe calls from here to exec.
@@ -251,7 +247,7 @@ bool PipeBrowser::start(std::string* error) {
     stop();
     return false;
   }
-  startup_ = steadyNow() - spawned;
+  startup_ = steadySeconds() - spawned;
   // A page is never saved to a file.
   send("Browser.setDownloadBehavior", Value(Value::Dictionary{{"behavior", Value("deny")}}), {},
        {});

@@ -10,11 +10,6 @@ namespace platform {
 
 namespace {
 
-double steadyNow() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
 bool crossOrigin(const std::string& from, const std::string& to) {
   auto a = NSURL::URLWithString(from);
   auto b = NSURL::URLWithString(to);
@@ -43,7 +38,7 @@ void PageFetch::load(const NSURLRequest& request) {
   stop();
   redirects_ = 0;
   double timeout = request.timeoutInterval > 0 ? request.timeoutInterval : 60;
-  deadline_ = steadyNow() + timeout * httpTimeoutScale();
+  deadline_ = steadySeconds() + timeout * httpTimeoutScale();
 
   bool fromCache = request.cachePolicy == NSURLRequestReturnCacheDataElseLoad ||
                    request.cachePolicy == NSURLRequestReturnCacheDataDontLoad;
@@ -121,7 +116,7 @@ void PageFetch::hopDone(Hop& hop) {
     if (!(credentials && crossOrigin(request.url, next.url))) {
       if (++redirects_ > HTTPTransfer::kMaxRedirects)
         return handlers_.failed(NSError::urlError(NSURLErrorHTTPTooManyRedirects));
-      double remaining = deadline_ - steadyNow();
+      double remaining = deadline_ - steadySeconds();
       if (remaining <= 0) return handlers_.failed(NSError::urlError(NSURLErrorTimedOut));
       next.timeoutInterval = remaining / httpTimeoutScale();
       std::weak_ptr<uint64_t> gen = generation_;
