@@ -7,7 +7,6 @@
 #include <signal.h>
 
 #include <chrono>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -272,15 +271,6 @@ TEST_F(ChromiumWebViewTest, SnapshotsArePNGsOfTheFramesSize) {
   EXPECT_EQ(be32(20), 480u);
 }
 
-// A process that is gone, or a zombie nobody has reaped yet.
-bool processEnded(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return true;
-  auto close = line.rfind(')');
-  return close != std::string::npos && line.size() > close + 2 && line[close + 2] == 'Z';
-}
-
 TEST(BrowserProcessTest, TheBrowserEndsWithItsHost) {
   for (const char* how : {"exit", "abort", "kill"}) {
     SCOPED_TRACE(how);
@@ -288,7 +278,7 @@ TEST(BrowserProcessTest, TheBrowserEndsWithItsHost) {
     int pid = std::atoi(r.out.c_str());
     ASSERT_GT(pid, 1) << r.err;
     bool ended = false;
-    for (int i = 0; i < 1000 && !(ended = processEnded(pid)); ++i)
+    for (int i = 0; i < 1000 && !(ended = !testsupport::processRunning(pid)); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(ended);
     if (!ended) kill(pid, SIGKILL);

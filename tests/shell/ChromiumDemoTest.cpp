@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "DemoRun.h"
 #include "sim/Simulator.h"
 #include "sim/Text.h"
 #include "support/PngImage.h"
@@ -25,44 +25,22 @@ using testsupport::TempDir;
 constexpr int kScreenWidth = 360;
 constexpr int kScreenHeight = 640;
 
-struct DemoRun {
-  testsupport::ProcessResult result;
-  std::vector<std::string> traces;  // "KIND DETAIL"
-  std::vector<std::string> events;  // script events, in order
-  std::string simRecord;
-  bool traced(const std::string& prefix) const {
-    for (const auto& t : traces)
-      if (t.rfind(prefix, 0) == 0) return true;
-    return false;
-  }
-};
+using demotest::DemoRun;
 
 class ChromiumDemoTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     work_ = new TempDir;
-    run_ = new DemoRun;
     const TempDir& work = *work_;
     testsupport::writeFile(work / "device.json",
                            "{\"screen\": {\"width\": " + std::to_string(kScreenWidth) +
                                ", \"height\": " + std::to_string(kScreenHeight) +
                                "}, \"installedSchemes\": [\"vmironmarch\"]}");
-    fs::path build = fs::path(GS_SIM_BINARY).parent_path().parent_path();
-    run_->result = testsupport::runProcess(
-        "/usr/bin/env",
-        {"GS_DEMO_ENGINE=chromium", "GS_DEMO_BUILD=" + build.string(),
-         "GS_DEMO_HOME=" + (work / "home").string(),
-         "GS_SIM_ARGS=--record " + (work / "record.jsonl").string(), "bash",
-         (testsupport::sourceDir() / "scripts/demo.sh").string(), "--trace", "--device",
-         (work / "device.json").string(), "--screenshot", (work / "shots").string()});
-    std::istringstream lines(run_->result.out);
-    for (std::string line; std::getline(lines, line);) {
-      if (line.rfind("trace: ", 0) == 0) run_->traces.push_back(line.substr(7));
-      if (line.rfind("event: ", 0) == 0) run_->events.push_back(line.substr(7));
-    }
-    std::error_code ec;
-    if (fs::exists(work / "record.jsonl", ec))
-      run_->simRecord = testsupport::readFile(work / "record.jsonl");
+    run_ = new DemoRun(demotest::runDemoScript(
+        work.path(),
+        {"GS_DEMO_ENGINE=chromium", "GS_SIM_ARGS=--record " + (work / "record.jsonl").string()},
+        {"--trace", "--device", (work / "device.json").string(), "--screenshot",
+         (work / "shots").string()}));
   }
   static void TearDownTestSuite() {
     delete run_;

@@ -2,19 +2,14 @@
 // the demo bundle at it and plays demo/events.txt; the demo scripts sign in and pay twice. The
 // run's script events, trace, logs and payment log are read back, with canary values planted in
 // the settings, the simulator and the device profile.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "DemoRun.h"
 #include "sim/Text.h"
 #include "support/TestSupport.h"
 
@@ -34,32 +29,7 @@ const char kWeiboSecret[] = "CANARYWEIBOSECRET86";
 const char kWeChatSecret[] = "CANARYWECHATSECRET23";
 const char kVendorId[] = "7E1D2C3B-4A59-4C6D-8E7F-CA9A8B7C6D5E";
 
-struct DemoRun {
-  testsupport::ProcessResult result;
-  std::vector<std::string> traces;  // "KIND DETAIL"
-  std::vector<std::string> output;  // everything else on standard output
-  std::vector<std::string> events;  // script events, in the order the scripts heard them
-  std::string paymentLog;
-  std::string simRecord;
-  std::vector<int> simPorts;
-
-  bool traced(const std::string& prefix) const {
-    for (const auto& t : traces) {
-      if (t.rfind(prefix, 0) == 0) return true;
-    }
-    return false;
-  }
-  bool printed(const std::string& line) const {
-    for (const auto& o : output) {
-      if (o == line) return true;
-    }
-    return false;
-  }
-};
-
-fs::path buildDir() {
-  return fs::path(GS_SIM_BINARY).parent_path().parent_path();
-}
+using demotest::DemoRun;
 
 // The demo's own token travels in the login result address of its events file.
 std::string demoToken() {
@@ -72,16 +42,10 @@ std::string demoToken() {
 DemoRun runDemo(const TempDir& work, const std::vector<std::string>& extra = {}) {
   writeFile(work / "device.json", std::string(R"({"identifierForVendor": ")") + kVendorId +
                                       R"(", "installedSchemes": ["vmironmarch"]})");
-  std::vector<std::string> args = {"GS_DEMO_BUILD=" + buildDir().string(),
-                                   "GS_DEMO_HOME=" + (work / "home").string(),
-                                   "GS_SIM_ARGS=--quick-login-key " + std::string(kQuickLoginKey) +
-                                       " --record " + (work / "record.jsonl").string() +
-                                       " --port-file " + (work / "ports").string(),
-                                   "bash",
-                                   (testsupport::sourceDir() / "scripts/demo.sh").string(),
-                                   "--trace",
-                                   "--device",
-                                   (work / "device.json").string()};
+  std::vector<std::string> env = {"GS_SIM_ARGS=--quick-login-key " + std::string(kQuickLoginKey) +
+                                  " --record " + (work / "record.jsonl").string() +
+                                  " --port-file " + (work / "ports").string()};
+  std::vector<std::string> args = {"--trace", "--device", (work / "device.json").string()};
   for (const auto& kv : std::vector<std::string>{
            std::string("tolva.key=") + kTolvaKey, std::string("login.regCode=") + kRegCode,
            std::string("script.key=") + kScriptKey, std::string("texture.key0=") + kTextureKey,
@@ -91,30 +55,7 @@ DemoRun runDemo(const TempDir& work, const std::vector<std::string>& extra = {})
     args.push_back(kv);
   }
   args.insert(args.end(), extra.begin(), extra.end());
-  DemoRun r;
-  r.result = testsupport::runProcess("/usr/bin/env", args);
-  std::istringstream lines(r.result.out);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("trace: ", 0) == 0) {
-      r.traces.push_back(line.substr(7));
-    } else {
-      r.output.push_back(line);
-      if (line.rfind("event: ", 0) == 0) r.events.push_back(line.substr(7));
-    }
-  }
-  std::error_code ec;
-  if (fs::exists(work / "home/Documents/paymentlog", ec))
-    r.paymentLog = testsupport::readFile(work / "home/Documents/paymentlog");
-  if (fs::exists(work / "record.jsonl", ec))
-    r.simRecord = testsupport::readFile(work / "record.jsonl");
-  if (fs::exists(work / "ports", ec)) {
-    std::string ports = testsupport::readFile(work / "ports");
-    const std::regex port(R"(:(\d+))");
-    for (auto it = std::sregex_iterator(ports.begin(), ports.end(), port);
-         it != std::sregex_iterator(); ++it)
-      r.simPorts.push_back(std::stoi((*it)[1]));
-  }
-  return r;
+  return demotest::runDemoScript(work.path(), env, args);
 }
 
 // Whether a simulator of this run is still there: its command line names the run's own record
@@ -122,12 +63,11 @@ DemoRun runDemo(const TempDir& work, const std::vector<std::string>& extra = {})
 bool simulatorRunning(const TempDir& work) {
   std::string mine = (work / "record.jsonl").string();
   for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     std::string cmdline = testsupport::readFile(entry.path() / "cmdline");
-    if (cmdline.find(mine) == std::string::npos) continue;
-    std::string stat = testsupport::readFile(entry.path() / "stat");
-    auto close = stat.rfind(')');
-    bool zombie = close != std::string::npos && stat.size() > close + 2 && stat[close + 2] == 'Z';
-    if (!zombie) return true;
+    if (cmdline.find(mine) != std::string::npos && testsupport::processRunning(std::stoi(name)))
+      return true;
   }
   return false;
 }

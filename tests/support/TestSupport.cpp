@@ -49,6 +49,12 @@ std::string readFile(const fs::path& path) {
   return ss.str();
 }
 
+bool processRunning(int pid) {
+  std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+  auto close = stat.rfind(')');
+  return close != std::string::npos && stat.size() > close + 2 && stat[close + 2] != 'Z';
+}
+
 std::string gameshellBinary() {
   return GS_BINARY;
 }

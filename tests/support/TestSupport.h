@@ -23,6 +23,8 @@ class TempDir {
 
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 std::string readFile(const std::filesystem::path& path);
+// Whether process `pid` is there and not a zombie that nobody has reaped yet.
+bool processRunning(int pid);
 
 struct ProcessResult {
   int exitCode = -1;  // 128 + signal when killed by a signal
