@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "sim/Simulator.h"
+#include "support/GoalReporter.h"
 
 extern char** environ;
 
@@ -162,53 +163,35 @@ void BM_IdleDemo(benchmark::State& state) {
 BENCHMARK(BM_IdleDemo)->Arg(10)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Prints the figures against their goals once every benchmark has run.
-class GoalReporter : public benchmark::ConsoleReporter {
+class GoalReporter : public benchsupport::GoalReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-      std::string name = r.run_name.function_name;
-      for (const auto& [key, counter] : r.counters) counters_[name + "/" + key] = counter.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    auto verdict = [](bool ok) { return ok ? "met" : "MISSED"; };
+  void printGoals() override {
     std::printf("\nwhole process against the minimal LuaJIT program (same entry script):\n");
-    double ours = counters_["BM_LaunchAndExit/gameshell_ms"];
-    double peer = counters_["BM_LaunchAndExit/minimal_ms"];
+    double ours = counter("BM_LaunchAndExit/gameshell_ms");
+    double peer = counter("BM_LaunchAndExit/minimal_ms");
     if (ours > 0 && peer > 0) {
       double ratio = ours / peer;
       std::printf("  wall time     %.2f ms vs %.2f ms (medians): %.2fx (goal at most 1.5x) %s\n",
                   ours, peer, ratio, verdict(ratio <= 1.5));
     }
-    double rssOurs = counters_["BM_LaunchAndExit/gameshell_MiB"];
-    double rssPeer = counters_["BM_LaunchAndExit/minimal_MiB"];
+    double rssOurs = counter("BM_LaunchAndExit/gameshell_MiB");
+    double rssPeer = counter("BM_LaunchAndExit/minimal_MiB");
     if (rssOurs > 0 && rssPeer > 0) {
       double more = rssOurs - rssPeer;
       std::printf("  peak memory   %.2f MiB vs %.2f MiB: %+.2f MiB (goal at most 4 MiB more) %s\n",
                   rssOurs, rssPeer, more, verdict(more <= 4));
     }
-    if (counters_.count("BM_IdleDemo/cpu_percent")) {
-      double percent = counters_["BM_IdleDemo/cpu_percent"];
+    if (reported("BM_IdleDemo/cpu_percent")) {
+      double percent = counter("BM_IdleDemo/cpu_percent");
       std::printf("  idle demo run %.2f %% of one core (%.3f s CPU; goal under 2 %%) %s\n", percent,
-                  counters_["BM_IdleDemo/cpu_s"], verdict(percent < 2));
+                  counter("BM_IdleDemo/cpu_s"), verdict(percent < 2));
     }
   }
-
- private:
-  std::map<std::string, double> counters_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   GoalReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return benchsupport::runBenchmarks(argc, argv, reporter);
 }

@@ -41,6 +41,7 @@
 #include "platform/Trace.h"
 #include "platform/webview/DevToolsBrowser.h"
 #include "sim/Simulator.h"
+#include "support/GoalReporter.h"
 
 extern char** environ;
 
@@ -475,40 +476,25 @@ BENCHMARK_CAPTURE(BM_GameshellPeakMemory, chromium, std::string("chromium"))
     ->Iterations(1);
 
 // Prints the figures against their goals once every benchmark has run.
-class GoalReporter : public benchmark::ConsoleReporter {
+class GoalReporter : public benchsupport::GoalReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-      for (const auto& [key, counter] : r.counters)
-        counters_[r.run_name.function_name + "/" + key] = counter.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    auto verdict = [](bool ok) { return ok ? "met" : "MISSED"; };
-    auto get = [this](const std::string& key) {
-      auto it = counters_.find(key);
-      return it == counters_.end() ? 0.0 : it->second;
-    };
+  void printGoals() override {
     const std::string first = "BM_LoginPageFirstReply/";
-    double ours = get(first + "ours_ms"), peer = get(first + "peer_ms");
+    double ours = counter(first + "ours_ms"), peer = counter(first + "peer_ms");
     if (ours > 0 && peer > 0) {
       std::printf(
           "\nlogin page to its first bridge reply, against the bare browser to its load:\n");
-      double ratio = get(first + "ratio");
+      double ratio = counter(first + "ratio");
       std::printf(
           "  %.1f ms vs %.1f ms (medians): %.2fx (median of the pairs; goal at most 1.5x) %s\n",
           ours, peer, ratio, verdict(ratio <= 1.5));
       std::printf("  the reply's evaluation %.2f ms; the browser started in %.0f ms\n",
-                  get(first + "reply_eval_ms"), get(first + "browser_startup_ms"));
+                  counter(first + "reply_eval_ms"), counter(first + "browser_startup_ms"));
     }
     const std::string mem = "BM_GameshellPeakMemory/";
     const std::string tail = "/";
-    double headless = get(mem + "headless" + tail + "gameshell_MiB");
-    double chromium = get(mem + "chromium" + tail + "gameshell_MiB");
+    double headless = counter(mem + "headless" + tail + "gameshell_MiB");
+    double chromium = counter(mem + "chromium" + tail + "gameshell_MiB");
     if (headless > 0 && chromium > 0) {
       std::printf("\ngameshell's own peak memory opening the login page (VmHWM):\n");
       std::printf(
@@ -517,24 +503,18 @@ class GoalReporter : public benchmark::ConsoleReporter {
       std::printf(
           "  the browser's processes (%d at most): peak %.1f MiB resident (sum), %.1f MiB "
           "proportional\n",
-          static_cast<int>(get(mem + "chromium" + tail + "children")),
-          get(mem + "chromium" + tail + "children_rss_MiB"),
-          get(mem + "chromium" + tail + "children_pss_MiB"));
+          static_cast<int>(counter(mem + "chromium" + tail + "children")),
+          counter(mem + "chromium" + tail + "children_rss_MiB"),
+          counter(mem + "chromium" + tail + "children_pss_MiB"));
     }
   }
-
- private:
-  std::map<std::string, double> counters_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   GoalReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  int status = benchsupport::runBenchmarks(argc, argv, reporter);
   platform::shutdownBrowser();
-  return 0;
+  return status;
 }
