@@ -21,6 +21,8 @@
 #include "platform/RunLoop.h"
 #include "platform/Security.h"
 #include "platform/Settings.h"
+#include "platform/UIAlertView.h"
+#include "platform/UIKit.h"
 #include "support/TestSupport.h"
 
 namespace devicetest {
@@ -45,6 +47,14 @@ class DeviceTest : public ::testing::Test {
       std::lock_guard<std::mutex> lock(logMutex_);
       logs_.emplace_back(line);
     });
+  }
+
+  // For tests against real servers: the run loop on the real clock, no window and no alert
+  // left from an earlier test.
+  void realClockAndFreshScreen() {
+    platform::RunLoop::main().setVirtualClock(false);
+    platform::UIApplication::sharedApplication().reset();
+    platform::UIAlertView::reset();
   }
 
   void TearDown() override {

@@ -27,9 +27,7 @@ class QuickLoginFlowTest : public devicetest::DeviceTest {
  protected:
   void SetUp() override {
     DeviceTest::SetUp();
-    platform::RunLoop::main().setVirtualClock(false);
-    platform::UIApplication::sharedApplication().reset();
-    platform::UIAlertView::reset();
+    realClockAndFreshScreen();
     platform::WallClock::set(1772442303.75);
     traceId_ = platform::addTraceObserver([this](std::string_view kind, std::string_view detail) {
       std::lock_guard<std::mutex> lock(traceMutex_);

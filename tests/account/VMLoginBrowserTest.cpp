@@ -48,9 +48,7 @@ class VMLoginBrowserTest : public devicetest::DeviceTest {
  protected:
   void SetUp() override {
     DeviceTest::SetUp();
-    platform::RunLoop::main().setVirtualClock(false);
-    platform::UIApplication::sharedApplication().reset();
-    platform::UIAlertView::reset();
+    realClockAndFreshScreen();
     profile(R"({"network": {"status": "wifi"}})");
     auto& settings = platform::Settings::shared();
     settings.set("webview.engine", "chromium");

@@ -24,9 +24,7 @@ class VMLoginTest : public devicetest::DeviceTest {
  protected:
   void SetUp() override {
     DeviceTest::SetUp();
-    platform::RunLoop::main().setVirtualClock(false);
-    platform::UIApplication::sharedApplication().reset();
-    platform::UIAlertView::reset();
+    realClockAndFreshScreen();
     platform::resetNetworkStatus();
     profile(R"({"network": {"status": "wifi"}, "systemVersion": "9.1"})");
     sim_ = std::make_unique<sim::Simulator>();

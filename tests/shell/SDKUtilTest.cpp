@@ -36,9 +36,7 @@ class SDKUtilTest : public devicetest::DeviceTest {
  protected:
   void SetUp() override {
     DeviceTest::SetUp();
-    platform::RunLoop::main().setVirtualClock(false);
-    platform::UIApplication::sharedApplication().reset();
-    platform::UIAlertView::reset();
+    realClockAndFreshScreen();
     cocos2d::Director::getInstance()->reset();
     kLoginStr.clear();
     profile(R"({"network": {"status": "wifi"}})");
