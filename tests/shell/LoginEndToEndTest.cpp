@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -73,28 +72,7 @@ std::string bridge(const std::string& method, int callbackId, const std::string&
   return "ironmarch://" + method + "#" + escape(json + "}");
 }
 
-struct HostRun {
-  testsupport::ProcessResult result;
-  std::vector<std::string> traces;  // "KIND DETAIL"
-  std::vector<std::string> output;  // the script's lines
-  bool traced(const std::string& text) const {
-    for (const auto& t : traces) {
-      if (t.find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-  int count(const std::string& text) const {
-    int n = 0;
-    for (const auto& t : traces) n += t.find(text) != std::string::npos;
-    return n;
-  }
-  bool printed(const std::string& line) const {
-    for (const auto& o : output) {
-      if (o == line) return true;
-    }
-    return false;
-  }
-};
+using testsupport::HostRun;
 
 class LoginEndToEndTest : public ::testing::Test {
  protected:
@@ -138,19 +116,10 @@ class LoginEndToEndTest : public ::testing::Test {
       args.push_back("--set");
       args.push_back(k + "=" + v);
     }
-    HostRun r;
-    r.result = testsupport::runGameshell(args);
+    HostRun r = testsupport::readHostRun(testsupport::runGameshell(args));
     EXPECT_EQ(r.result.exitCode, 0) << r.result.err;
     EXPECT_EQ(r.result.err.find("await"), std::string::npos) << "an await timed out:\n"
                                                              << r.result.err;
-    std::istringstream lines(r.result.out);
-    for (std::string line; std::getline(lines, line);) {
-      if (line.rfind("trace: ", 0) == 0) {
-        r.traces.push_back(line.substr(7));
-      } else {
-        r.output.push_back(line);
-      }
-    }
     return r;
   }
 

@@ -3,7 +3,6 @@
 // the player and the payment clients. Each payment ends with one script event.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,16 +27,7 @@ SDKUtil:payment('{"areaId": "3", "roleId": 77, "price": 6, "sdkUserId": "u1",' .
                 ' "proName": "钻石 60", "proId": "p60", "memo": "m"}')
 )lua";
 
-struct HostRun {
-  testsupport::ProcessResult result;
-  std::vector<std::string> events;  // the script's "event NAME" lines, in order
-  std::vector<std::string> traces;
-  bool traced(const std::string& text) const {
-    for (const auto& t : traces)
-      if (t.find(text) != std::string::npos) return true;
-    return false;
-  }
-};
+using testsupport::HostRun;
 
 class PaymentEndToEndTest : public ::testing::Test {
  protected:
@@ -59,18 +49,10 @@ class PaymentEndToEndTest : public ::testing::Test {
         "--trace"};
     for (const auto& a : sim_.setArguments()) args.push_back(a);
     for (auto& a : extra) args.push_back(std::move(a));
-    HostRun r;
-    r.result = testsupport::runGameshell(args);
+    HostRun r = testsupport::readHostRun(testsupport::runGameshell(args));
     EXPECT_EQ(r.result.exitCode, 0) << r.result.err;
     EXPECT_EQ(r.result.err.find("await"), std::string::npos) << "an await timed out:\n"
                                                              << r.result.err << r.result.out;
-    std::istringstream lines(r.result.out);
-    for (std::string line; std::getline(lines, line);) {
-      if (line.rfind("trace: ", 0) == 0)
-        r.traces.push_back(line.substr(7));
-      else if (line.rfind("event ", 0) == 0)
-        r.events.push_back(line.substr(6));
-    }
     return r;
   }
 
@@ -86,7 +68,7 @@ TEST_F(PaymentEndToEndTest, ClosingTheLoadedPageGivesUpTheOrder) {
           "tap 关闭\n"
           "await dispatch pay_give_up\n"
           "quit\n");
-  EXPECT_EQ(r.events, Events{"pay_give_up"}) << r.result.out;
+  EXPECT_EQ(r.after("event "), Events{"pay_give_up"}) << r.result.out;
   auto asked = sim_.requests(sim::Site::Recharge, "/pay/index.aspx");
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].param("goodsName"), "钻石 60");
@@ -104,7 +86,7 @@ TEST_F(PaymentEndToEndTest, AlipaySuccessPostsTheResultBackAndEndsInSuccess) {
           "tap 关闭\n"
           "await dispatch pay_success\n"
           "quit\n");
-  EXPECT_EQ(r.events, Events{"pay_success"}) << r.result.out;
+  EXPECT_EQ(r.after("event "), Events{"pay_success"}) << r.result.out;
   auto posted = sim_.requests(sim::Site::AlipayCallback, "/sdk/alipay_callback.aspx");
   ASSERT_EQ(posted.size(), 1u);
   EXPECT_EQ(posted[0].method, "POST");
@@ -130,7 +112,7 @@ TEST_F(PaymentEndToEndTest, AlipayReturnThroughTheApplicationReachesThePostBack)
           "tap 关闭\n"
           "await dispatch pay_success\n"
           "quit\n");
-  EXPECT_EQ(r.events, Events{"pay_success"}) << r.result.out;
+  EXPECT_EQ(r.after("event "), Events{"pay_success"}) << r.result.out;
   EXPECT_TRUE(r.traced("incoming-url abc://safepay/")) << r.result.out;
   auto posted = sim_.requests(sim::Site::AlipayCallback, "/sdk/alipay_callback.aspx");
   ASSERT_EQ(posted.size(), 1u);
@@ -150,7 +132,7 @@ TEST_F(PaymentEndToEndTest, WeChatPayCancelLeavesTheOrderToBeGivenUp) {
           "tap 关闭\n"
           "await dispatch pay_give_up\n"
           "quit\n");
-  EXPECT_EQ(r.events, Events{"pay_give_up"}) << r.result.out;
+  EXPECT_EQ(r.after("event "), Events{"pay_give_up"}) << r.result.out;
 }
 
 TEST_F(PaymentEndToEndTest, AFailedConfigurationRequestEndsInFailure) {
@@ -167,7 +149,7 @@ TEST_F(PaymentEndToEndTest, AFailedConfigurationRequestEndsInFailure) {
     sim_.clearRequests();
     ASSERT_TRUE(sim_.setFault(c.fault));
     HostRun r = run("await dispatch pay_failure\nquit\n", c.extra);
-    EXPECT_EQ(r.events, Events{"pay_failure"}) << c.fault << r.result.out;
+    EXPECT_EQ(r.after("event "), Events{"pay_failure"}) << c.fault << r.result.out;
     EXPECT_TRUE(sim_.requests(sim::Site::Recharge, "/pay/index.aspx").empty()) << c.fault;
   }
 }

@@ -5,7 +5,6 @@
 
 #include <cctype>
 #include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,16 +37,7 @@ std::string bridge(const std::string& method, int callbackId) {
   return out;
 }
 
-struct HostRun {
-  testsupport::ProcessResult result;
-  std::vector<std::string> traces;  // "KIND DETAIL"
-  std::vector<std::string> output;  // the script's lines
-  bool traced(const std::string& text) const {
-    for (const auto& t : traces)
-      if (t.find(text) != std::string::npos) return true;
-    return false;
-  }
-};
+using testsupport::HostRun;
 
 class RoutingEndToEndTest : public ::testing::Test {
  protected:
@@ -74,18 +64,10 @@ class RoutingEndToEndTest : public ::testing::Test {
                                      "--seconds", "120",
                                      "--trace"};
     for (const auto& a : sim_.setArguments()) args.push_back(a);
-    HostRun r;
-    r.result = testsupport::runGameshell(args);
+    HostRun r = testsupport::readHostRun(testsupport::runGameshell(args));
     EXPECT_EQ(r.result.exitCode, 0) << r.result.err;
     EXPECT_EQ(r.result.err.find("await"), std::string::npos) << "an await timed out:\n"
                                                              << r.result.err << r.result.out;
-    std::istringstream lines(r.result.out);
-    for (std::string line; std::getline(lines, line);) {
-      if (line.rfind("trace: ", 0) == 0)
-        r.traces.push_back(line.substr(7));
-      else
-        r.output.push_back(line);
-    }
     return r;
   }
 

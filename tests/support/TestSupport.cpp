@@ -55,6 +55,38 @@ bool processRunning(int pid) {
   return close != std::string::npos && stat.size() > close + 2 && stat[close + 2] != 'Z';
 }
 
+int HostRun::count(const std::string& text) const {
+  int n = 0;
+  for (const auto& t : traces) n += t.find(text) != std::string::npos;
+  return n;
+}
+
+bool HostRun::printed(const std::string& line) const {
+  for (const auto& o : output)
+    if (o == line) return true;
+  return false;
+}
+
+std::vector<std::string> HostRun::after(const std::string& prefix) const {
+  std::vector<std::string> out;
+  for (const auto& o : output)
+    if (o.rfind(prefix, 0) == 0) out.push_back(o.substr(prefix.size()));
+  return out;
+}
+
+HostRun readHostRun(ProcessResult result) {
+  HostRun r;
+  r.result = std::move(result);
+  std::istringstream lines(r.result.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("trace: ", 0) == 0)
+      r.traces.push_back(line.substr(7));
+    else
+      r.output.push_back(line);
+  }
+  return r;
+}
+
 std::string gameshellBinary() {
   return GS_BINARY;
 }

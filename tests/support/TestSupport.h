@@ -48,6 +48,21 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
                          const RunOptions& options);
 
+// A gameshell run read back: its "trace: KIND DETAIL" lines apart from the rest of its output.
+struct HostRun {
+  ProcessResult result;
+  std::vector<std::string> traces;  // "KIND DETAIL"
+  std::vector<std::string> output;  // the other lines on standard output
+  bool traced(const std::string& text) const { return count(text) > 0; }
+  // How many trace lines contain `text`.
+  int count(const std::string& text) const;
+  // Whether `line` is one of the output lines.
+  bool printed(const std::string& line) const;
+  // The output lines that start with `prefix`, without it.
+  std::vector<std::string> after(const std::string& prefix) const;
+};
+HostRun readHostRun(ProcessResult result);
+
 // The host's own messages on standard error (the lines beginning "gameshell: "), without the
 // console lines the services log as they start.
 std::string hostMessages(const std::string& err);
