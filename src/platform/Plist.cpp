@@ -44,23 +44,34 @@ bool binaryNestingWithin(std::string_view bytes, int limit) {
     uint64_t refCount = 0;  // how many
     uint64_t keyCount = 0;  // the first ones are keys (dictionaries)
   };
+  // Where object i starts; false when out of bounds.
+  auto objectAt = [&](uint64_t i, size_t& off) {
+    off = readBigEndian(b + table + i * offsetSize, offsetSize);
+    return off >= kHeader && off < end;
+  };
+  // The count of the object at `off` (its marker's low half, or the integer that follows when
+  // that is 0xF) and where its contents start; false when malformed.
+  auto countAt = [&](size_t off, uint64_t& n, size_t& p) {
+    n = b[off] & 0xF;
+    p = off + 1;
+    if (n != 0xF) return true;
+    if (p >= end || (b[p] >> 4) != 0x1) return false;
+    const size_t width = size_t(1) << (b[p] & 0xF);
+    if (width > 8 || end - p - 1 < width) return false;
+    n = readBigEndian(b + p + 1, width);
+    p += 1 + width;
+    return true;
+  };
   // The references of object i when it is a container; false when it is malformed.
   auto containerOf = [&](uint64_t i, bool& isContainer, Container& c) {
-    const uint64_t off = readBigEndian(b + table + i * offsetSize, offsetSize);
-    if (off < kHeader || off >= end) return false;
-    const unsigned marker = b[off];
-    const unsigned type = marker >> 4;
+    size_t off = 0;
+    if (!objectAt(i, off)) return false;
+    const unsigned type = b[off] >> 4;
     isContainer = type == 0xA || type == 0xB || type == 0xC || type == 0xD;
     if (!isContainer) return true;
-    uint64_t n = marker & 0xF;
-    size_t p = off + 1;
-    if (n == 0xF) {
-      if (p >= end || (b[p] >> 4) != 0x1) return false;
-      const size_t width = size_t(1) << (b[p] & 0xF);
-      if (width > 8 || end - p - 1 < width) return false;
-      n = readBigEndian(b + p + 1, width);
-      p += 1 + width;
-    }
+    uint64_t n = 0;
+    size_t p = 0;
+    if (!countAt(off, n, p)) return false;
     uint64_t keys = 0;
     if (type == 0xD) {
       if (n > UINT64_MAX / 2) return false;
@@ -74,19 +85,13 @@ bool binaryNestingWithin(std::string_view bytes, int limit) {
   // libplist hands keys over as C strings (and asserts they hold no NUL), so a key must be an
   // ASCII or UTF-16 string without a zero unit.
   auto keyUsable = [&](uint64_t i) {
-    const uint64_t off = readBigEndian(b + table + i * offsetSize, offsetSize);
-    if (off < kHeader || off >= end) return false;
+    size_t off = 0;
+    if (!objectAt(i, off)) return false;
     const unsigned type = b[off] >> 4;
     if (type != 0x5 && type != 0x6) return false;
-    uint64_t n = b[off] & 0xF;
-    size_t p = off + 1;
-    if (n == 0xF) {
-      if (p >= end || (b[p] >> 4) != 0x1) return false;
-      const size_t width = size_t(1) << (b[p] & 0xF);
-      if (width > 8 || end - p - 1 < width) return false;
-      n = readBigEndian(b + p + 1, width);
-      p += 1 + width;
-    }
+    uint64_t n = 0;
+    size_t p = 0;
+    if (!countAt(off, n, p)) return false;
     const size_t unit = type == 0x6 ? 2 : 1;
     if (n > (end - p) / unit) return false;
     for (uint64_t k = 0; k < n; ++k) {
