@@ -230,7 +230,6 @@ bool ChromiumWebViewEngine::ensurePage(std::string* error) {
                                           "Page.frameRequestedNavigation",
                                           "Page.frameNavigated",
                                           "Runtime.bindingCalled",
-                                          "Page.lifecycleEvent",
                                           "Runtime.executionContextCreated",
                                           "Runtime.executionContextDestroyed",
                                           "Runtime.executionContextsCleared",
@@ -244,22 +243,20 @@ bool ChromiumWebViewEngine::ensurePage(std::string* error) {
     });
   });
   const std::string& s = *session;
-  bool ok =
-      browser->call("Page.enable", Value(Dict{}), s) &&
-      browser->call("Page.setLifecycleEventsEnabled", Value(Dict{{"enabled", Value(true)}}), s) &&
-      browser->call("Runtime.enable", Value(Dict{}), s) &&
-      // The document's own "complete", told through a binding: a document whose script starts
-      // a navigation while it loads (a bridge request) never gets its load event, nor does the
-      // browser report one.
-      browser->call("Runtime.addBinding", Value(Dict{{"name", Value(kLoadedBinding)}}), s) &&
-      browser->call("Page.addScriptToEvaluateOnNewDocument",
-                    Value(Dict{{"source", Value(loadedScript())}}), s) &&
-      browser->call(
-          "Fetch.enable",
-          Value(Dict{
-              {"patterns", Value(Value::Array{Value(Dict{{"urlPattern", Value("*")},
-                                                         {"requestStage", Value("Request")}})})}}),
-          s);
+  bool ok = browser->call("Page.enable", Value(Dict{}), s) &&
+            browser->call("Runtime.enable", Value(Dict{}), s) &&
+            // The document's own "complete", told through a binding: a document whose script starts
+            // a navigation while it loads (a bridge request) never gets its load event, nor does
+            // the browser report one.
+            browser->call("Runtime.addBinding", Value(Dict{{"name", Value(kLoadedBinding)}}), s) &&
+            browser->call("Page.addScriptToEvaluateOnNewDocument",
+                          Value(Dict{{"source", Value(loadedScript())}}), s) &&
+            browser->call(
+                "Fetch.enable",
+                Value(Dict{{"patterns",
+                            Value(Value::Array{Value(Dict{{"urlPattern", Value("*")},
+                                                          {"requestStage", Value("Request")}})})}}),
+                s);
   if (!ok) {
     if (error) *error = "webview.engine=chromium: the browser's page did not answer";
     browser->removeEventHandler(s);
@@ -293,8 +290,7 @@ void ChromiumWebViewEngine::stop() {
   ++generation_;
   loading_ = false;
   pending_.reset();
-  expectedLoader_.clear();
-  awaitingCommit_ = false;
+  document_ = Document::kNone;
 }
 
 void ChromiumWebViewEngine::load(const NSURLRequest& request) {
@@ -349,14 +345,14 @@ void ChromiumWebViewEngine::fetched(FetchedPage page) {
 void ChromiumWebViewEngine::finish() {
   if (!loading_) return;
   loading_ = false;
-  expectedLoader_.clear();
+  document_ = Document::kNone;
   host_.engineDidFinishLoad(body_);
 }
 
 void ChromiumWebViewEngine::fail(const NSError& error) {
   loading_ = false;
   pending_.reset();
-  expectedLoader_.clear();
+  document_ = Document::kNone;
   host_.engineDidFailLoad(error);
 }
 
@@ -389,23 +385,15 @@ void ChromiumWebViewEngine::onEvent(const std::string& method, const Value& para
   if (method == "Page.frameRequestedNavigation") return navigationRequested(params);
   if (method == "Page.frameNavigated") {
     const Value* frame = params.find("frame");
-    if (awaitingCommit_ && frame && text(*frame, "id") == page_->target) {
-      awaitingCommit_ = false;
-      expectedLoader_ = text(*frame, "loaderId");
-    }
-    return;
-  }
-  if (method == "Page.lifecycleEvent") {
-    if (text(params, "name") == "load" && text(params, "frameId") == page_->target &&
-        !expectedLoader_.empty() && text(params, "loaderId") == expectedLoader_)
-      finish();
+    if (document_ == Document::kAnswered && frame && text(*frame, "id") == page_->target)
+      document_ = Document::kCommitted;
     return;
   }
   if (method == "Runtime.bindingCalled") {
     // Only from the main frame's current document, once it has committed.
     const Value* id = params.find("executionContextId");
     if (text(params, "name") == kLoadedBinding && id && id->asInteger() == contextNumber_ &&
-        !awaitingCommit_ && !expectedLoader_.empty())
+        document_ == Document::kCommitted)
       finish();
     return;
   }
@@ -448,8 +436,7 @@ void ChromiumWebViewEngine::documentPaused(const Value& params) {
     bool current = ours->second == generation_ && pending_;
     navigations_.erase(ours);
     if (!current) return refuse(*page_->browser, page_->session, requestId);
-    awaitingCommit_ = true;  // the loader is known once the document commits
-    expectedLoader_.clear();
+    document_ = Document::kAnswered;
     body_ = pending_->body;
     fulfil(*page_->browser, page_->session, requestId, pending_->status,
            responseHeaders(pending_->headers, pending_->contentType), pending_->body);
@@ -471,7 +458,7 @@ void ChromiumWebViewEngine::documentPaused(const Value& params) {
 // the next page while the old document may still run: what it asks for then is dropped, or it
 // would be taken as the next page's (and answered with what only that page may have).
 bool ChromiumWebViewEngine::replacingDocument() const {
-  return loading_ && (pending_ || awaitingCommit_);
+  return loading_ && (pending_ || document_ == Document::kAnswered);
 }
 
 void ChromiumWebViewEngine::navigationRequested(const Value& params) {

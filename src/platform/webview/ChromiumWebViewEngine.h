@@ -59,8 +59,8 @@ class ChromiumWebViewEngine : public WebViewEngine {
   // Page.navigate sent for these (URL without fragment), their document not yet paused.
   std::deque<std::pair<std::string, uint64_t>> navigations_;
   std::optional<FetchedPage> pending_;  // what the current navigation's document is answered with
-  bool awaitingCommit_ = false;         // answered; its loader is known when it commits
-  std::string expectedLoader_;          // the loader of the document we answered
+  // The answered document of the current load: handed to the browser, then shown in its frame.
+  enum class Document { kNone, kAnswered, kCommitted } document_ = Document::kNone;
   std::string body_;
   std::map<std::string, std::string> reasons_;  // URL -> why the page asked to navigate there
   std::string context_;                         // the main frame's current script context
