@@ -2,8 +2,6 @@
 // (os.exit at once): wall time and peak memory of each child, measured with wait4. Then the idle
 // run: gameshell on the demo bundle for some seconds, its CPU time against its wall time.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,8 +18,7 @@
 
 #include "sim/Simulator.h"
 #include "support/GoalReporter.h"
-
-extern char** environ;
+#include "support/Spawn.h"
 
 namespace {
 
@@ -36,22 +33,10 @@ struct ChildRun {
 
 // Runs argv with its output thrown away and waits for it with wait4 for its usage figures.
 ChildRun runChild(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   ChildRun run;
   auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-    posix_spawn_file_actions_destroy(&actions);
-    return run;
-  }
-  posix_spawn_file_actions_destroy(&actions);
+  pid_t pid = benchsupport::spawnSilently(args);
+  if (pid < 0) return run;
   struct rusage usage {};
   int status = 0;
   while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {

@@ -9,8 +9,6 @@
 //    peak memory (VmHWM, read from /proc until it exits; the browser's processes are not in it)
 //    and, apart, the peak of the browser's process tree, sampled from /proc while it runs.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,8 +40,7 @@
 #include "platform/webview/DevToolsBrowser.h"
 #include "sim/Simulator.h"
 #include "support/GoalReporter.h"
-
-extern char** environ;
+#include "support/Spawn.h"
 
 namespace {
 
@@ -340,19 +337,9 @@ struct ProcessRun {
 // would not do: it folds in the peak of the children gameshell reaped (the browser) and, as
 // posix_spawn's child shares this process's memory until it execs, this process's own.
 ProcessRun runSampled(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   ProcessRun run;
-  pid_t pid = 0;
-  int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return run;
+  pid_t pid = benchsupport::spawnSilently(args);
+  if (pid < 0) return run;
   const fs::path self = "/proc/" + std::to_string(pid);
   // Traced only to be stopped on its way out, before its memory goes, to read its peak there.
   bool traced = ptrace(PTRACE_SEIZE, pid, nullptr, PTRACE_O_TRACEEXIT) == 0;
