@@ -7,6 +7,7 @@ seconds=${1:-60}
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
 work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 pids=()
 names=()
 while read -r target; do

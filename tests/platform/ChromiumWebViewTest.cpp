@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -271,18 +272,41 @@ TEST_F(ChromiumWebViewTest, SnapshotsArePNGsOfTheFramesSize) {
   EXPECT_EQ(be32(20), 480u);
 }
 
+// Also: a host that died without cleaning up leaves its browser's profile folder, and the next
+// host to start a browser removes it.
 TEST(BrowserProcessTest, TheBrowserEndsWithItsHost) {
-  for (const char* how : {"exit", "abort", "kill"}) {
+  testsupport::TempDir tmp;
+  const char* oldTmp = getenv("TMPDIR");
+  std::string savedTmp = oldTmp ? oldTmp : "";
+  setenv("TMPDIR", tmp.path().c_str(), 1);
+  auto profiles = [&] {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(tmp.path()))
+      n += entry.path().filename().string().rfind("gameshell-browser-", 0) == 0;
+    return n;
+  };
+  std::filesystem::create_directory(tmp / "gameshell-browser-notours");  // no lock file: kept
+  for (const char* how : {"exit", "abort", "kill", "exit"}) {
     SCOPED_TRACE(how);
     auto r = testsupport::runProcess(BROWSER_PROBE, {how});
     int pid = std::atoi(r.out.c_str());
     ASSERT_GT(pid, 1) << r.err;
     bool ended = false;
-    for (int i = 0; i < 1000 && !(ended = !testsupport::processRunning(pid)); ++i)
+    // The whole group: the browser's helpers go with it.
+    for (int i = 0; i < 1000 && !(ended = !testsupport::processGroupRunning(pid)); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(ended);
-    if (!ended) kill(pid, SIGKILL);
+    if (!ended) kill(-pid, SIGKILL);
+    if (std::string(how) == "kill") {
+      EXPECT_EQ(profiles(), 2);  // kill's (abort's went when kill's browser started), not ours
+    }
   }
+  EXPECT_EQ(profiles(), 1);
+  EXPECT_TRUE(std::filesystem::exists(tmp / "gameshell-browser-notours"));
+  if (oldTmp)
+    setenv("TMPDIR", savedTmp.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
 }
 
 }  // namespace

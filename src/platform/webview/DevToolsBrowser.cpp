@@ -8,13 +8,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -66,6 +69,8 @@ class PipeBrowser : public DevToolsBrowser {
   void readLoop();
   void dispatch(const std::string& text);
   void markDead();
+  bool makeProfile(std::string* error);
+  void removeProfile();
 
   mutable std::mutex mutex_;
   std::mutex writeMutex_;
@@ -79,6 +84,7 @@ class PipeBrowser : public DevToolsBrowser {
   int wake_[2] = {-1, -1};  // stop() ends the reading thread's wait through it
   std::thread reader_;
   std::filesystem::path profile_;
+  int profileLock_ = -1;  // flock held for as long as this process uses profile_
   double startup_ = 0;
 };
 
@@ -135,6 +141,81 @@ std::optional<std::string> findProgram(const std::string& name) {
   return std::nullopt;
 }
 
+constexpr const char* kProfilePrefix = "gameshell-browser-";
+constexpr const char* kProfileLock = ".gameshell-lock";
+
+std::filesystem::path temporaryFolder() {
+  std::error_code ec;
+  auto dir = std::filesystem::temp_directory_path(ec);
+  return ec ? std::filesystem::path("/tmp") : dir;
+}
+
+// Whether any process of group `group` is still there (zombies apart: nobody may reap them).
+bool processGroupRunning(pid_t group) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it("/proc", ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    int fd = open((it->path() / "stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    char buffer[512];
+    ssize_t n = read(fd, buffer, sizeof buffer - 1);
+    close(fd);
+    if (n <= 0) continue;
+    buffer[n] = 0;
+    const char* after = strrchr(buffer, ')');  // the command name may hold anything
+    char state = 0;
+    int parent = 0, pgrp = 0;
+    if (after && sscanf(after + 1, " %c %d %d", &state, &parent, &pgrp) == 3 && pgrp == group &&
+        state != 'Z')
+      return true;
+  }
+  return false;
+}
+
+// Everything but the lock file first, the lock file last, so that whatever a failure leaves is
+// still known as a profile of ours. Retried: the browser's helpers may be finishing a write.
+void removeProfileFolder(const std::filesystem::path& dir, int attempts) {
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::error_code ec;
+    std::filesystem::directory_iterator it(dir, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+      if (it->path().filename() == kProfileLock) continue;
+      std::error_code removeError;
+      std::filesystem::remove_all(it->path(), removeError);
+    }
+    std::filesystem::remove(dir / kProfileLock, ec);
+    if (std::filesystem::remove(dir, ec) || !std::filesystem::exists(dir, ec)) return;
+  }
+}
+
+// A host that was killed (or crashed) left its browser's profile behind. The host held a lock on
+// a file inside, which the kernel dropped when it died, and wrote its browser's process group
+// there: once the lock is free and that group is gone, nothing uses the folder. Folders without
+// that file are not ours to judge (or still being made) and stay.
+void removeAbandonedProfiles(const std::filesystem::path& tmp) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it(tmp, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    const auto& dir = it->path();
+    if (dir.filename().string().rfind(kProfilePrefix, 0) != 0) continue;
+    int fd = open((dir / kProfileLock).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) continue;
+    struct stat st;
+    bool abandoned =
+        fstat(fd, &st) == 0 && st.st_uid == geteuid() && flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (abandoned) {
+      char text[32] = {};
+      ssize_t n = pread(fd, text, sizeof text - 1, 0);
+      int group = n > 0 ? atoi(text) : 0;
+      if (group <= 1 || !processGroupRunning(group)) removeProfileFolder(dir, 3);
+    }
+    close(fd);
+  }
+}
+
 std::string cannotRun(const std::string& program, const std::string& why) {
   return "webview.engine=chromium: cannot run the browser \"" + program + "\" (" + why +
          "); install chromium-headless-shell, set webview.chromiumPath, or set "
@@ -150,18 +231,14 @@ bool PipeBrowser::start(std::string* error) {
     if (error) *error = cannotRun(args[0], "not found");
     return false;
   }
-  char tmpl[] = "/tmp/gameshell-browser-XXXXXX";
-  if (!mkdtemp(tmpl)) {
-    if (error) *error = std::string("cannot make the browser's profile folder: ") + strerror(errno);
-    return false;
-  }
-  profile_ = tmpl;
+  if (!makeProfile(error)) return false;
   int commands[2];
   int replies[2];
   int failed[2];  // closed on exec; carries errno when exec fails
   if (pipe2(commands, O_CLOEXEC) != 0 || pipe2(replies, O_CLOEXEC) != 0 ||
       pipe2(failed, O_CLOEXEC) != 0) {
     if (error) *error = std::string("cannot make the browser's pipes: ") + strerror(errno);
+    removeProfile();
     return false;
   }
   args = browserArguments(profile_);
@@ -210,6 +287,7 @@ bool PipeBrowser::start(std::string* error) {
     close(replies[0]);
     close(failed[0]);
     if (error) *error = std::string("cannot start the browser: ") + strerror(errno);
+    removeProfile();
     return false;
   }
   int execErrno = 0;
@@ -219,6 +297,10 @@ bool PipeBrowser::start(std::string* error) {
   } while (n < 0 && errno == EINTR);
   close(failed[0]);
   pid_ = pid;
+  std::string group = std::to_string(pid);  // the group's leader: see removeAbandonedProfiles
+  // Should it fail, a later host still removes the folder, only without waiting for the group.
+  ssize_t written = pwrite(profileLock_, group.data(), group.size(), 0);
+  (void)written;
   toBrowser_ = commands[1];
   fromBrowser_ = replies[0];
   if (n == static_cast<ssize_t>(sizeof execErrno)) {
@@ -226,8 +308,7 @@ bool PipeBrowser::start(std::string* error) {
     pid_ = -1;
     close(toBrowser_);
     close(fromBrowser_);
-    std::error_code ec;
-    std::filesystem::remove_all(profile_, ec);
+    removeProfile();
     if (error) *error = cannotRun(args[0], strerror(execErrno));
     return false;
   }
@@ -254,6 +335,35 @@ bool PipeBrowser::start(std::string* error) {
   return true;
 }
 
+bool PipeBrowser::makeProfile(std::string* error) {
+  auto tmp = temporaryFolder();
+  removeAbandonedProfiles(tmp);
+  std::string tmpl = (tmp / (std::string(kProfilePrefix) + "XXXXXX")).string();
+  if (!mkdtemp(tmpl.data())) {
+    if (error) *error = std::string("cannot make the browser's profile folder: ") + strerror(errno);
+    return false;
+  }
+  profile_ = tmpl;
+  // Held until this process ends, however it ends: the next host knows the folder is abandoned.
+  profileLock_ = open((profile_ / kProfileLock).c_str(),
+                      O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (profileLock_ < 0 || flock(profileLock_, LOCK_EX | LOCK_NB) != 0) {
+    if (error) *error = std::string("cannot lock the browser's profile folder: ") + strerror(errno);
+    removeProfile();
+    return false;
+  }
+  return true;
+}
+
+void PipeBrowser::removeProfile() {
+  if (!profile_.empty()) {
+    removeProfileFolder(profile_, 25);
+    profile_.clear();
+  }
+  if (profileLock_ >= 0) close(profileLock_);
+  profileLock_ = -1;
+}
+
 void PipeBrowser::stop() {
   if (pid_ > 0) {
     // Nothing of the browser's is kept (its profile is a temporary folder), so it need not close
@@ -278,11 +388,7 @@ void PipeBrowser::stop() {
   if (fromBrowser_ >= 0) close(fromBrowser_);
   fromBrowser_ = -1;
   markDead();
-  if (!profile_.empty()) {
-    std::error_code ec;
-    std::filesystem::remove_all(profile_, ec);
-    profile_.clear();
-  }
+  removeProfile();
 }
 
 void PipeBrowser::markDead() {
