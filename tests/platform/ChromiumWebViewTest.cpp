@@ -17,6 +17,7 @@
 #include "platform/Settings.h"
 #include "platform/URLCache.h"
 #include "platform/WebView.h"
+#include "platform/webview/DevToolsBrowser.h"
 #include "support/LocalHttpServer.h"
 
 using namespace platform;
@@ -293,7 +294,7 @@ TEST(BrowserProcessTest, TheBrowserEndsWithItsHost) {
     ASSERT_GT(pid, 1) << r.err;
     bool ended = false;
     // The whole group: the browser's helpers go with it.
-    for (int i = 0; i < 1000 && !(ended = !testsupport::processGroupRunning(pid)); ++i)
+    for (int i = 0; i < 1000 && !(ended = !platform::processGroupRunning(pid)); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(ended);
     if (!ended) kill(-pid, SIGKILL);

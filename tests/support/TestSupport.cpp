@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -50,37 +49,10 @@ std::string readFile(const fs::path& path) {
   return ss.str();
 }
 
-namespace {
-
-// A process's state letter and process group from /proc/PID/stat ('\0' when it is gone).
-std::pair<char, int> processStatus(const std::string& pid) {
-  std::string stat = readFile("/proc/" + pid + "/stat");
-  auto close = stat.rfind(')');  // the command name may hold anything
-  char state = 0;
-  int parent = 0, group = 0;
-  if (close == std::string::npos ||
-      std::sscanf(stat.c_str() + close + 1, " %c %d %d", &state, &parent, &group) != 3)
-    return {0, 0};
-  return {state, group};
-}
-
-}  // namespace
-
 bool processRunning(int pid) {
-  auto [state, group] = processStatus(std::to_string(pid));
-  return state != 0 && state != 'Z';
-}
-
-bool processGroupRunning(int group) {
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it("/proc", ec), end; !ec && it != end;
-       it.increment(ec)) {
-    std::string name = it->path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    auto [state, pgrp] = processStatus(name);
-    if (pgrp == group && state != 0 && state != 'Z') return true;
-  }
-  return false;
+  std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+  auto close = stat.rfind(')');
+  return close != std::string::npos && stat.size() > close + 2 && stat[close + 2] != 'Z';
 }
 
 int HostRun::count(const std::string& text) const {

@@ -25,8 +25,6 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes);
 std::string readFile(const std::filesystem::path& path);
 // Whether process `pid` is there and not a zombie that nobody has reaped yet.
 bool processRunning(int pid);
-// Whether any process of process group `group` is there (zombies apart).
-bool processGroupRunning(int group);
 
 struct ProcessResult {
   int exitCode = -1;  // 128 + signal when killed by a signal

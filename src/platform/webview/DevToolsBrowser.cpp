@@ -150,30 +150,6 @@ std::filesystem::path temporaryFolder() {
   return ec ? std::filesystem::path("/tmp") : dir;
 }
 
-// Whether any process of group `group` is still there (zombies apart: nobody may reap them).
-bool processGroupRunning(pid_t group) {
-  std::error_code ec;
-  std::filesystem::directory_iterator it("/proc", ec), end;
-  for (; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    int fd = open((it->path() / "stat").c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) continue;
-    char buffer[512];
-    ssize_t n = read(fd, buffer, sizeof buffer - 1);
-    close(fd);
-    if (n <= 0) continue;
-    buffer[n] = 0;
-    const char* after = strrchr(buffer, ')');  // the command name may hold anything
-    char state = 0;
-    int parent = 0, pgrp = 0;
-    if (after && sscanf(after + 1, " %c %d %d", &state, &parent, &pgrp) == 3 && pgrp == group &&
-        state != 'Z')
-      return true;
-  }
-  return false;
-}
-
 // Everything but the lock file first, the lock file last, so that whatever a failure leaves is
 // still known as a profile of ours. Retried: the browser's helpers may be finishing a write.
 void removeProfileFolder(const std::filesystem::path& dir, int attempts) {
@@ -223,6 +199,29 @@ std::string cannotRun(const std::string& program, const std::string& why) {
 }
 
 }  // namespace
+
+bool processGroupRunning(int group) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it("/proc", ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    int fd = open((it->path() / "stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    char buffer[512];
+    ssize_t n = read(fd, buffer, sizeof buffer - 1);
+    close(fd);
+    if (n <= 0) continue;
+    buffer[n] = 0;
+    const char* after = strrchr(buffer, ')');  // the command name may hold anything
+    char state = 0;
+    int parent = 0, pgrp = 0;
+    if (after && sscanf(after + 1, " %c %d %d", &state, &parent, &pgrp) == 3 && pgrp == group &&
+        state != 'Z')
+      return true;
+  }
+  return false;
+}
 
 bool PipeBrowser::start(std::string* error) {
   std::vector<std::string> args = browserArguments({});

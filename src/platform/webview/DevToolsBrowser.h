@@ -50,4 +50,8 @@ class DevToolsBrowser {
 // Ends the browser, if one was started, within about a second. The host calls it on its way out.
 void shutdownBrowser();
 
+// Whether any process of process group `group` is still there (zombies apart: nobody may reap
+// them). The browser's helpers are in its group.
+bool processGroupRunning(int group);
+
 }  // namespace platform
