@@ -69,10 +69,10 @@ TEST_F(ChromiumDemoTest, ThePagesOwnScriptsSignInAndPayTwice) {
   // through the login page's own sign-in, and the recharge pages raised their markers.
   std::string events = testsupport::readFile(testsupport::sourceDir() / "demo/events-chromium.txt");
   EXPECT_EQ(events.find("page-navigate"), std::string::npos);
-  EXPECT_TRUE(r.traced("web-eval NativeBridge.resultForCallback(1,")) << r.result.out;
+  EXPECT_TRUE(r.tracedStarting("web-eval NativeBridge.resultForCallback(1,")) << r.result.out;
   EXPECT_NE(r.simRecord.find("\"path\":\"/sdk2/signin\""), std::string::npos) << r.simRecord;
-  EXPECT_TRUE(r.traced("alipay-order")) << r.result.out;
-  EXPECT_TRUE(r.traced("wechatpay-order")) << r.result.out;
+  EXPECT_TRUE(r.tracedStarting("alipay-order")) << r.result.out;
+  EXPECT_TRUE(r.tracedStarting("wechatpay-order")) << r.result.out;
   // The Alipay result was posted back: Base64 of status 9000.
   std::smatch m;
   ASSERT_TRUE(std::regex_search(

@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,24 +14,16 @@ namespace demotest {
 
 namespace fs = std::filesystem;
 
-struct DemoRun {
-  testsupport::ProcessResult result;
-  std::vector<std::string> traces;  // "KIND DETAIL"
-  std::vector<std::string> output;  // everything else on standard output
+struct DemoRun : testsupport::HostRun {
   std::vector<std::string> events;  // script events, in the order the scripts heard them
   std::string paymentLog;
   std::string simRecord;
   std::vector<int> simPorts;
 
-  bool traced(const std::string& prefix) const {
+  // Whether a trace line starts with `prefix` (its kind, and what follows).
+  bool tracedStarting(const std::string& prefix) const {
     for (const auto& t : traces) {
       if (t.rfind(prefix, 0) == 0) return true;
-    }
-    return false;
-  }
-  bool printed(const std::string& line) const {
-    for (const auto& o : output) {
-      if (o == line) return true;
     }
     return false;
   }
@@ -55,16 +46,9 @@ inline DemoRun runDemoScript(const fs::path& work, const std::vector<std::string
   all.push_back((testsupport::sourceDir() / "scripts/demo.sh").string());
   all.insert(all.end(), args.begin(), args.end());
   DemoRun r;
-  r.result = testsupport::runProcess("/usr/bin/env", all);
-  std::istringstream lines(r.result.out);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("trace: ", 0) == 0) {
-      r.traces.push_back(line.substr(7));
-    } else {
-      r.output.push_back(line);
-      if (line.rfind("event: ", 0) == 0) r.events.push_back(line.substr(7));
-    }
-  }
+  static_cast<testsupport::HostRun&>(r) =
+      testsupport::readHostRun(testsupport::runProcess("/usr/bin/env", all));
+  r.events = r.after("event: ");
   std::error_code ec;
   if (fs::exists(work / "home/Documents/paymentlog", ec))
     r.paymentLog = testsupport::readFile(work / "home/Documents/paymentlog");

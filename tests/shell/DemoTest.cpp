@@ -137,9 +137,9 @@ TEST_F(DemoTest, SignsInThenPaysTwiceWithOneEndingEach) {
   ASSERT_TRUE(postBack);
   EXPECT_NE(postBack->find("resultStatus={9000}"), std::string::npos) << *postBack;
   // What the run shows of the page bridge, the URLs it opened and the URLs it was handed.
-  EXPECT_TRUE(r.traced("web-eval NativeBridge.resultForCallback(1,")) << r.result.out;
-  EXPECT_TRUE(r.traced("open-url ")) << r.result.out;
-  EXPECT_TRUE(r.traced("incoming-url ")) << r.result.out;
+  EXPECT_TRUE(r.tracedStarting("web-eval NativeBridge.resultForCallback(1,")) << r.result.out;
+  EXPECT_TRUE(r.tracedStarting("open-url ")) << r.result.out;
+  EXPECT_TRUE(r.tracedStarting("incoming-url ")) << r.result.out;
 }
 
 TEST_F(DemoTest, NoSecretInAnyLogTraceOrPaymentLog) {
