@@ -3,11 +3,11 @@
 // network, and the run's output is read back. Every wait is an "await" on a trace line.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "EndToEnd.h"
 #include "platform/Plist.h"
 #include "platform/Value.h"
 #include "sim/Simulator.h"
@@ -44,33 +44,7 @@ end)
 SDKUtil:openLogin()
 )lua";
 
-// Every byte but letters and digits escaped, as a page's encodeURIComponent would go further.
-std::string escape(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c)) {
-      out += static_cast<char>(c);
-    } else {
-      char buf[4];
-      std::snprintf(buf, sizeof buf, "%%%02X", c);
-      out += buf;
-    }
-  }
-  return out;
-}
-
-std::string bridge(const std::string& method, int callbackId, const std::string& args = "") {
-  std::string json = "{\"callbackId\":" + std::to_string(callbackId);
-  if (!args.empty()) {
-    std::string quoted;
-    for (char c : args) {
-      if (c == '"' || c == '\\') quoted += '\\';
-      quoted += c;
-    }
-    json += ",\"args\":\"" + quoted + "\"";
-  }
-  return "ironmarch://" + method + "#" + escape(json + "}");
-}
+using endtoend::bridgeRequest;
 
 using testsupport::HostRun;
 
@@ -100,27 +74,11 @@ class LoginEndToEndTest : public ::testing::Test {
   }
 
   HostRun run(const TempDir& home, const std::string& events) {
-    TempDir dir;
-    writeFile(dir / "events.txt", events);
-    std::vector<std::string> args = {"--bundle",  bundle_.path().string(),
-                                     "--home",    home.path().string(),
-                                     "--device",  (device_ / "device.json").string(),
-                                     "--events",  (dir / "events.txt").string(),
-                                     "--seconds", "120",
-                                     "--trace"};
-    std::vector<std::pair<std::string, std::string>> settings = sim_->settings();
-    settings.emplace_back("login.probeHost", "probe.example");
-    settings.emplace_back("tolva.key", kTolvaKey);
-    settings.emplace_back("login.regCode", kRegCode);
-    for (const auto& [k, v] : settings) {
-      args.push_back("--set");
-      args.push_back(k + "=" + v);
-    }
-    HostRun r = testsupport::readHostRun(testsupport::runGameshell(args));
-    EXPECT_EQ(r.result.exitCode, 0) << r.result.err;
-    EXPECT_EQ(r.result.err.find("await"), std::string::npos) << "an await timed out:\n"
-                                                             << r.result.err;
-    return r;
+    return endtoend::runAgainst(
+        *sim_, bundle_.path(), home.path(), events,
+        {"--device", (device_ / "device.json").string(), "--set", "login.probeHost=probe.example",
+         "--set", std::string("tolva.key=") + kTolvaKey, "--set",
+         std::string("login.regCode=") + kRegCode});
   }
 
   // Neither standard error nor any trace line holds these.
@@ -143,25 +101,25 @@ TEST_F(LoginEndToEndTest, SignInSavesAnAccountAndRaisesTheLoginEvent) {
   HostRun r = run(home,
                   "await login-page loaded\n"
                   "page-navigate " +
-                      bridge("getSDKVersion", 7) +
+                      bridgeRequest("getSDKVersion", 7) +
                       "\n"
                       "await web-eval NativeBridge.resultForCallback(7,\n"
                       "page-navigate " +
-                      bridge("getLoginConfig", 11) +
+                      bridgeRequest("getLoginConfig", 11) +
                       "\n"
                       "page-navigate " +
-                      bridge("getUniqueValue", 12) +
+                      bridgeRequest("getUniqueValue", 12) +
                       "\n"
                       "page-navigate " +
-                      bridge("addUser", 8, account) +
+                      bridgeRequest("addUser", 8, account) +
                       "\n"
                       "await web-eval NativeBridge.resultForCallback(8,\n"
                       "page-navigate " +
-                      bridge("findUser", 9) +
+                      bridgeRequest("findUser", 9) +
                       "\n"
                       "await web-eval NativeBridge.resultForCallback(9,\n"
                       "page-navigate " +
-                      bridge("openApp", 10, R"({"URLSchemes":"vmironmarch"})") +
+                      bridgeRequest("openApp", 10, R"({"URLSchemes":"vmironmarch"})") +
                       "\n"
                       "await open-url vmironmarch\n"
                       "page-navigate " +
@@ -203,7 +161,7 @@ TEST_F(LoginEndToEndTest, SavedAccountsSurviveARestart) {
   TempDir home;
   std::string account = std::string(R"({"uid":"30003","uname":")") + kSavedName + R"(","token":")" +
                         kSavedToken + "\"}";
-  std::string find = "page-navigate " + bridge("findUser", 9) +
+  std::string find = "page-navigate " + bridgeRequest("findUser", 9) +
                      "\n"
                      "await web-eval NativeBridge.resultForCallback(9,\nquit\n";
   auto withheld = [](const HostRun& r) {
@@ -214,7 +172,7 @@ TEST_F(LoginEndToEndTest, SavedAccountsSurviveARestart) {
   HostRun first = run(home,
                       "await login-page loaded\n"
                       "page-navigate " +
-                          bridge("addUser", 8, account) +
+                          bridgeRequest("addUser", 8, account) +
                           "\n"
                           "await web-eval NativeBridge.resultForCallback(8,\n" +
                           find);
@@ -238,7 +196,7 @@ TEST_F(LoginEndToEndTest, PageOnAnotherOriginGetsNothing) {
                       sim_->baseURL(sim::Site::Recharge) +
                       "\n"
                       "page-navigate " +
-                      bridge("getSDKVersion", 7) +
+                      bridgeRequest("getSDKVersion", 7) +
                       "\n"
                       "page-navigate " +
                       loginPage() +
@@ -247,7 +205,7 @@ TEST_F(LoginEndToEndTest, PageOnAnotherOriginGetsNothing) {
                       loginPage() +
                       "\n"
                       "page-navigate " +
-                      bridge("getSDKVersion", 9) +
+                      bridgeRequest("getSDKVersion", 9) +
                       "\n"
                       "await web-eval NativeBridge.resultForCallback(9,\n"
                       "quit\n");
@@ -271,7 +229,7 @@ TEST_F(LoginEndToEndTest, OneAlertPerLossOfNetwork) {
                       "\n"
                       "network cellular\n"
                       "page-navigate " +
-                      bridge("getSDKVersion", 7) +
+                      bridgeRequest("getSDKVersion", 7) +
                       "\n"
                       "await web-eval NativeBridge.resultForCallback(7,\n"
                       "quit\n");
@@ -286,7 +244,7 @@ TEST_F(LoginEndToEndTest, NoNetworkAtOpeningClosesThePage) {
   HostRun r = run(home,
                   "await alert |当前为无网络状态，请检测网络设置。|确定\n"
                   "page-navigate " +
-                      bridge("getSDKVersion", 7) +
+                      bridgeRequest("getSDKVersion", 7) +
                       "\n"
                       "quit\n");
   EXPECT_EQ(r.count("alert |当前为无网络状态，请检测网络设置。|确定"), 1);

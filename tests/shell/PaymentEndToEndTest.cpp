@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "EndToEnd.h"
 #include "platform/Json.h"
 #include "platform/Plist.h"
 #include "platform/Value.h"
@@ -40,20 +41,9 @@ class PaymentEndToEndTest : public ::testing::Test {
   }
   void TearDown() override { sim_.stop(); }
 
-  HostRun run(const std::string& events, std::vector<std::string> extra = {}) {
-    TempDir dir, home;
-    writeFile(dir / "events.txt", events);
-    std::vector<std::string> args = {
-        "--bundle", bundle_.path().string(),       "--home",    home.path().string(),
-        "--events", (dir / "events.txt").string(), "--seconds", "120",
-        "--trace"};
-    for (const auto& a : sim_.setArguments()) args.push_back(a);
-    for (auto& a : extra) args.push_back(std::move(a));
-    HostRun r = testsupport::readHostRun(testsupport::runGameshell(args));
-    EXPECT_EQ(r.result.exitCode, 0) << r.result.err;
-    EXPECT_EQ(r.result.err.find("await"), std::string::npos) << "an await timed out:\n"
-                                                             << r.result.err << r.result.out;
-    return r;
+  HostRun run(const std::string& events, const std::vector<std::string>& extra = {}) {
+    TempDir home;
+    return endtoend::runAgainst(sim_, bundle_.path(), home.path(), events, extra);
   }
 
   sim::Simulator sim_;

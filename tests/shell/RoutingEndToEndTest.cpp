@@ -3,11 +3,10 @@
 // payment end-to-end tests.)
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "EndToEnd.h"
 #include "platform/Json.h"
 #include "platform/Plist.h"
 #include "platform/Value.h"
@@ -21,22 +20,7 @@ using testsupport::writeFile;
 
 const char kLoginScript[] = "SDKUtil:openLogin()\n";
 
-// A bridge request of the login page: ironmarch://METHOD#<escaped JSON>.
-std::string bridge(const std::string& method, int callbackId) {
-  std::string json = "{\"callbackId\":" + std::to_string(callbackId) + "}";
-  std::string out = "ironmarch://" + method + "#";
-  for (unsigned char c : json) {
-    if (std::isalnum(c)) {
-      out += static_cast<char>(c);
-    } else {
-      char buf[4];
-      std::snprintf(buf, sizeof buf, "%%%02X", c);
-      out += buf;
-    }
-  }
-  return out;
-}
-
+using endtoend::bridgeRequest;
 using testsupport::HostRun;
 
 class RoutingEndToEndTest : public ::testing::Test {
@@ -54,21 +38,10 @@ class RoutingEndToEndTest : public ::testing::Test {
 
   HostRun run(const std::string& events) {
     TempDir dir, home;
-    writeFile(dir / "events.txt", events);
     writeFile(dir / "device.json",
               R"({"installedSchemes": ["vmironmarch"], "network": {"status": "wifi"}})");
-    std::vector<std::string> args = {"--bundle",  bundle_.path().string(),
-                                     "--home",    home.path().string(),
-                                     "--device",  (dir / "device.json").string(),
-                                     "--events",  (dir / "events.txt").string(),
-                                     "--seconds", "120",
-                                     "--trace"};
-    for (const auto& a : sim_.setArguments()) args.push_back(a);
-    HostRun r = testsupport::readHostRun(testsupport::runGameshell(args));
-    EXPECT_EQ(r.result.exitCode, 0) << r.result.err;
-    EXPECT_EQ(r.result.err.find("await"), std::string::npos) << "an await timed out:\n"
-                                                             << r.result.err << r.result.out;
-    return r;
+    return endtoend::runAgainst(sim_, bundle_.path(), home.path(), events,
+                                {"--device", (dir / "device.json").string()});
   }
 
   sim::Simulator sim_;
@@ -82,7 +55,7 @@ TEST_F(RoutingEndToEndTest, CompanionQuickLoginReachesTheLoginPage) {
   HostRun r =
       run("await login-page loaded\n"
           "page-navigate " +
-          bridge("quickIrmLogin", 5) +
+          bridgeRequest("quickIrmLogin", 5) +
           "\n"
           "await open-url VMIronmarch://option=login&appSchemes=vm1297042507\n"
           "open-url vm1297042507://option=login&accountID=10001&accountSession="
