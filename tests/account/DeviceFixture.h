@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -55,6 +56,16 @@ class DeviceTest : public ::testing::Test {
     platform::RunLoop::main().setVirtualClock(false);
     platform::UIApplication::sharedApplication().reset();
     platform::UIAlertView::reset();
+  }
+
+  // The game's key window, 320x480, its root view controller showing a view of that size.
+  static std::shared_ptr<platform::UIWindow> showGameWindow() {
+    auto window = std::make_shared<platform::UIWindow>(platform::CGRect{0, 0, 320, 480});
+    auto root = std::make_shared<platform::UIViewController>();
+    root->setView(std::make_shared<platform::UIView>(platform::CGRect{0, 0, 320, 480}));
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    return window;
   }
 
   void TearDown() override {

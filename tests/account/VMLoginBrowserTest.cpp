@@ -53,11 +53,7 @@ class VMLoginBrowserTest : public devicetest::DeviceTest {
     auto& settings = platform::Settings::shared();
     settings.set("webview.engine", "chromium");
     settings.set("login.probeHost", "probe.example");
-    window_ = std::make_shared<platform::UIWindow>(platform::CGRect{0, 0, 320, 480});
-    auto root = std::make_shared<platform::UIViewController>();
-    root->setView(std::make_shared<platform::UIView>(platform::CGRect{0, 0, 320, 480}));
-    window_->setRootViewController(root);
-    window_->makeKeyAndVisible();
+    window_ = showGameWindow();
     VMLogin::login().reset();
     VMLoginDataManager& store = store_();
     store.setDatasource({});

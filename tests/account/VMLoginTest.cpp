@@ -33,11 +33,7 @@ class VMLoginTest : public devicetest::DeviceTest {
     platform::Settings::shared().set("login.probeHost", "probe.example");
     resultURL_ = platform::Settings::shared().get("login.resultURL", "");
     ASSERT_FALSE(resultURL_.empty());
-    window_ = std::make_shared<platform::UIWindow>(platform::CGRect{0, 0, 320, 480});
-    auto root = std::make_shared<platform::UIViewController>();
-    root->setView(std::make_shared<platform::UIView>(platform::CGRect{0, 0, 320, 480}));
-    window_->setRootViewController(root);
-    window_->makeKeyAndVisible();
+    window_ = showGameWindow();
     probe()->stopNotifier();
     VMLogin::login().reset();
     forbidInLogs("sim-login-token");

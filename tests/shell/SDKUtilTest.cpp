@@ -43,11 +43,7 @@ class SDKUtilTest : public devicetest::DeviceTest {
     sim_ = std::make_unique<sim::Simulator>();
     ASSERT_TRUE(sim_->start()) << sim_->error();
     for (const auto& [key, value] : sim_->settings()) platform::Settings::shared().set(key, value);
-    window_ = std::make_shared<platform::UIWindow>(platform::CGRect{0, 0, 320, 480});
-    auto root = std::make_shared<platform::UIViewController>();
-    root->setView(std::make_shared<platform::UIView>(platform::CGRect{0, 0, 320, 480}));
-    window_->setRootViewController(root);
-    window_->makeKeyAndVisible();
+    window_ = showGameWindow();
     VMLogin::login().reset();
     cocos2d::Director::getInstance()->getEventDispatcher()->addCustomEventListener(
         "login_data_refesh", [this](cocos2d::EventCustom*) { ++refreshes_; });
