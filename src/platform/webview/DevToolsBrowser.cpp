@@ -344,9 +344,11 @@ bool PipeBrowser::makeProfile(std::string* error) {
   }
   profile_ = tmpl;
   // Held until this process ends, however it ends: the next host knows the folder is abandoned.
-  profileLock_ = open((profile_ / kProfileLock).c_str(),
-                      O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (profileLock_ < 0 || flock(profileLock_, LOCK_EX | LOCK_NB) != 0) {
+  // Locked before it takes its name, so that no other host can find it unlocked.
+  auto unnamed = profile_ / (std::string(kProfileLock) + ".new");
+  profileLock_ = open(unnamed.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (profileLock_ < 0 || flock(profileLock_, LOCK_EX | LOCK_NB) != 0 ||
+      rename(unnamed.c_str(), (profile_ / kProfileLock).c_str()) != 0) {
     if (error) *error = std::string("cannot lock the browser's profile folder: ") + strerror(errno);
     removeProfile();
     return false;
