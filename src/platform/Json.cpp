@@ -47,6 +47,7 @@ struct Builder : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> {
   std::vector<Frame> stack;
   std::optional<Value> root;
   bool tooDeep = false;
+  bool tooBig = false;
 
   bool add(Value v) {
     if (stack.empty()) {
@@ -77,7 +78,12 @@ struct Builder : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> {
   bool Null() { return add(Value()); }
   bool Bool(bool b) { return add(Value(b)); }
   bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
-    return add(number(std::string(text, length)));
+    auto v = number(std::string(text, length));
+    if (!v) {
+      tooBig = true;
+      return false;
+    }
+    return add(std::move(*v));
   }
   bool String(const char* text, rapidjson::SizeType length, bool) {
     return add(Value(std::string(text, length)));
@@ -92,7 +98,9 @@ struct Builder : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> {
   bool EndArray(rapidjson::SizeType) { return close(); }
 
   // Whole numbers that fit 64 bits stay integers, as Foundation keeps them; the rest are reals.
-  static Value number(const std::string& text) {
+  // A number beyond a double's range is refused, as the reader's own conversion refuses it: as
+  // an infinity it could not be written back.
+  static std::optional<Value> number(const std::string& text) {
     bool whole = text.find_first_of(".eE") == std::string::npos && text != "-0";
     if (whole) {
       errno = 0;
@@ -100,7 +108,10 @@ struct Builder : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> {
       long long i = std::strtoll(text.c_str(), &end, 10);
       if (errno == 0 && end && *end == '\0') return Value(static_cast<int64_t>(i));
     }
-    return Value(std::strtod(text.c_str(), nullptr));
+    errno = 0;
+    double d = std::strtod(text.c_str(), nullptr);
+    if (errno == ERANGE && std::isinf(d)) return std::nullopt;
+    return Value(d);
   }
 };
 
@@ -159,6 +170,10 @@ std::optional<Value> parseJson(std::string_view text, std::string* error) {
   rapidjson::ParseResult ok = reader.Parse<kFlags>(stream, b);
   if (b.tooDeep) {
     if (error) *error = "nested deeper than " + std::to_string(kMaxDepth) + " levels";
+    return std::nullopt;
+  }
+  if (b.tooBig) {
+    if (error) *error = rapidjson::GetParseError_En(rapidjson::kParseErrorNumberTooBig);
     return std::nullopt;
   }
   if (!ok || !b.root) {

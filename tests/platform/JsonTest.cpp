@@ -31,6 +31,16 @@ TEST(JsonTest, NumbersRoundTripExactly) {
   }
 }
 
+// As infinities they could not be written back.
+TEST(JsonTest, NumbersBeyondADoublesRangeAreRefused) {
+  for (const char* text : {"1e309", "-99999299999999949e299", "{\"a\": [1, 2e400]}"}) {
+    SCOPED_TRACE(text);
+    std::string error;
+    EXPECT_FALSE(platform::parseJson(text, &error));
+    EXPECT_NE(error.find("too big"), std::string::npos) << error;
+  }
+}
+
 TEST(JsonTest, BadTextIsRefusedWithTheReadersError) {
   std::string error;
   EXPECT_FALSE(platform::parseJson("{\"a\":", &error));
