@@ -5,8 +5,9 @@
 // The store is indexed three ways, so that no add or lookup walks every cookie: by name, domain
 // and path (replacing and deleting), by the domain a cookie names (a lookup walks the request
 // host's own domain and its parents), and by expiry date (expired cookies are found from the
-// earliest). Entries sit in one list, least recently used first, and in one such list per
-// registrable domain, so that eviction takes the front of one or the other.
+// earliest). Entries sit in one list in the order they were made (the listing), in one list
+// least recently used first, and in one such list per registrable domain, so that eviction
+// takes the front of one or the other.
 #include "platform/HTTPCookieStorage.h"
 
 #include <arpa/inet.h>
@@ -201,7 +202,7 @@ std::optional<HTTPCookie> readSetCookie(const URLParts& url, std::string_view he
 
 struct HTTPCookieStorage::Store {
   struct Entry;
-  using Entries = std::list<Entry>;  // least recently used first
+  using Entries = std::list<Entry>;  // oldest first
   using EntryIt = Entries::iterator;
   using Bucket = std::vector<EntryIt>;
   using Recency = std::list<EntryIt>;  // least recently used first
@@ -213,6 +214,7 @@ struct HTTPCookieStorage::Store {
     std::string key;     // name, domain, path
     std::string bucket;  // the domain without its leading dot
     std::string bound;   // the registrable domain the per-domain bound counts under
+    Recency::iterator recentPos;
     Bucket* bucketList = nullptr;
     size_t bucketPos = 0;
     Recency* boundList = nullptr;
@@ -221,6 +223,7 @@ struct HTTPCookieStorage::Store {
   };
 
   Entries entries;
+  Recency recent;
   std::unordered_map<std::string, EntryIt> byKey;
   std::unordered_map<std::string, Bucket> byDomain;
   std::unordered_map<std::string, Recency> byBound;
@@ -232,11 +235,12 @@ struct HTTPCookieStorage::Store {
     byDomain.clear();
     byBound.clear();
     byExpiry.clear();
+    recent.clear();
     entries.clear();
   }
 
   void touch(EntryIt it) {
-    entries.splice(entries.end(), entries, it);
+    recent.splice(recent.end(), recent, it->recentPos);
     it->boundList->splice(it->boundList->end(), *it->boundList, it->boundPos);
   }
 
@@ -257,6 +261,7 @@ struct HTTPCookieStorage::Store {
     if (it->boundList->empty()) byBound.erase(it->bound);
     if (it->expiryPos) byExpiry.erase(*it->expiryPos);
     byKey.erase(it->key);
+    recent.erase(it->recentPos);
     entries.erase(it);
   }
 
@@ -285,6 +290,7 @@ struct HTTPCookieStorage::Store {
     it->bucket = isHostOnly(cookie) ? cookie.domain : cookie.domain.substr(1);
     it->bound = boundDomain(it->bucket);
     byKey.emplace(it->key, it);
+    it->recentPos = recent.insert(recent.end(), it);
     it->bucketList = &byDomain[it->bucket];
     it->bucketPos = it->bucketList->size();
     it->bucketList->push_back(it);
@@ -294,7 +300,7 @@ struct HTTPCookieStorage::Store {
 
     // Nothing has expired by now: past a bound the least recently used goes.
     if (it->boundList->size() > kMaxCookiesPerDomain) remove(it->boundList->front());
-    if (entries.size() > kMaxCookies) remove(entries.begin());
+    if (entries.size() > kMaxCookies) remove(recent.front());
   }
 
   std::vector<HTTPCookie> lookup(const URLParts& url, double now) {
@@ -344,15 +350,10 @@ HTTPCookieStorage& HTTPCookieStorage::sharedHTTPCookieStorage() {
 }
 
 std::vector<HTTPCookie> HTTPCookieStorage::cookies() const {
-  std::vector<const Store::Entry*> entries;
   std::vector<HTTPCookie> out;
   std::lock_guard lock(mutex_);
-  entries.reserve(store_->entries.size());
-  for (const auto& e : store_->entries) entries.push_back(&e);
-  std::sort(entries.begin(), entries.end(),
-            [](const Store::Entry* a, const Store::Entry* b) { return a->created < b->created; });
-  out.reserve(entries.size());
-  for (const Store::Entry* e : entries) out.push_back(e->cookie);
+  out.reserve(store_->entries.size());
+  for (const auto& e : store_->entries) out.push_back(e.cookie);
   return out;
 }
 
