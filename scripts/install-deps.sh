@@ -5,6 +5,7 @@ pkgs=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-dev
   libluajit2-5.1-dev lua-lpeg-dev lua-cjson-dev lua-zlib-dev lua-socket-dev lua-socket
   rapidjson-dev zlib1g-dev libcurl4-openssl-dev libexpat1-dev libplist-dev libsqlite3-dev
+  libpsl-dev publicsuffix
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libbrotli-dev libssl-dev libcapnp-dev
   libhowardhinnant-date-dev tzdata
   time openssl

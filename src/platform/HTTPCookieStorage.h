@@ -1,7 +1,14 @@
 // NSHTTPCookieStorage stand-in: the process's cookies, kept from Set-Cookie response headers and
 // sent back on requests to matching hosts and paths. Thread-safe (loads run off the main thread).
+//
+// Bounded as browsers bound theirs: at most kMaxCookiesPerDomain cookies per registrable domain
+// (an IP address or a public suffix host counts as its own) and kMaxCookies in all. Past a bound
+// the least recently used cookie (set or sent) goes; expired cookies go first, on every add and
+// every lookup. Expiry is read from WallClock.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -22,24 +29,38 @@ struct HTTPCookie {
 
 class HTTPCookieStorage {
  public:
+  static constexpr size_t kMaxCookiesPerDomain = 180;
+  static constexpr size_t kMaxCookies = 3000;
+
+  HTTPCookieStorage();
+  ~HTTPCookieStorage();
+  HTTPCookieStorage(const HTTPCookieStorage&) = delete;
+  HTTPCookieStorage& operator=(const HTTPCookieStorage&) = delete;
+
   static HTTPCookieStorage& sharedHTTPCookieStorage();
 
+  // Every stored cookie, oldest first; one that expired since the last add or lookup is still
+  // among them.
   std::vector<HTTPCookie> cookies() const;
-  std::vector<HTTPCookie> cookiesForURL(const std::string& url) const;
-  // Replaces a cookie with the same name, domain and path.
+  // The cookies a request to `url` carries, longer paths first; they count as used.
+  std::vector<HTTPCookie> cookiesForURL(const std::string& url);
+  // Replaces a cookie with the same name, domain and path (keeping its place among the oldest).
   void setCookie(const HTTPCookie& cookie);
   void deleteCookie(const HTTPCookie& cookie);  // by name, domain and path
   void deleteAllCookies();
 
   // Takes one Set-Cookie header value received from `url`; false when it is malformed or names
-  // a domain the URL's host does not belong to. Max-Age <= 0 or a past Expires deletes.
+  // a domain the URL's host does not belong to, a public suffix other than the host itself, or,
+  // on a host that is an IP address, anything but that address. Where an attribute comes more
+  // than once the last one counts. Max-Age <= 0 or a past Expires deletes.
   bool setCookieFromHeader(const std::string& url, const std::string& header);
   // The "Cookie:" header value for a request to `url`; empty when no cookie matches.
-  std::optional<std::string> cookieHeaderForURL(const std::string& url) const;
+  std::optional<std::string> cookieHeaderForURL(const std::string& url);
 
  private:
+  struct Store;
   mutable std::mutex mutex_;
-  std::vector<HTTPCookie> cookies_;
+  std::unique_ptr<Store> store_;
 };
 
 using NSHTTPCookieStorage = HTTPCookieStorage;
