@@ -364,6 +364,67 @@ TEST_F(WebViewNavigationTest, NoStorePagesAreNotKept) {
   EXPECT_EQ(delegate_->errors.size(), errors + 1);
 }
 
+TEST_F(WebViewNavigationTest, HistoryKeepsTheNewestHundredPages) {
+  for (int i = 1; i <= 105; ++i) load(url("/p/" + std::to_string(i)));
+  int back = 0;
+  while (view_->canGoBack() && back < 200) {
+    int before = delegate_->ended();
+    view_->goBack();
+    waitForEnd(before);
+    ++back;
+    ASSERT_EQ(view_->currentPageURL(), url("/p/" + std::to_string(105 - back)));
+  }
+  EXPECT_EQ(back, 99);  // the oldest kept is page 6
+  int before = delegate_->ended();
+  view_->goForward();
+  waitForEnd(before);
+  EXPECT_EQ(view_->currentPageURL(), url("/p/7"));
+  EXPECT_TRUE(view_->canGoBack());
+}
+
+// An entry keeps a request body up to 64 KiB; going back to one whose body was larger sends the
+// address again as a GET, with one log line, the first time only.
+TEST_F(WebViewNavigationTest, ALargePostIsGoneBackToAsAGet) {
+  std::vector<std::string> logs;
+  LogSink old = setLogSink([&](std::string_view line) { logs.emplace_back(line); });
+  for (size_t size : {size_t{64} << 10, (size_t{64} << 10) + 1}) {
+    const bool kept = size <= 64 << 10;
+    logs.clear();
+    load(url("/a"));
+    NSMutableURLRequest post = NSMutableURLRequest::requestWithURL(url("/form?token=SECRET"));
+    post.setHTTPMethod("POST");
+    post.setHTTPBody(std::string(size, 'x'));
+    post.setValueForHTTPHeaderField("application/octet-stream", "Content-Type");
+    load(post);
+    ASSERT_EQ(view_->pageBody().size(), size + 6) << size;  // "POST|" body "|"
+    load(url("/b"));
+    for (int round = 0; round < 2; ++round) {
+      delegate_->asked.clear();
+      int before = delegate_->ended();
+      view_->goBack();
+      waitForEnd(before);
+      EXPECT_EQ(delegate_->asked,
+                (decltype(delegate_->asked){
+                    {url("/form?token=SECRET"), UIWebViewNavigationTypeBackForward}}));
+      EXPECT_EQ(hits().back(), std::string(kept ? "POST" : "GET") + " /form") << size;
+      EXPECT_EQ(view_->pageBody(), kept ? "POST|" + std::string(size, 'x') + "|" : "GET||") << size;
+      EXPECT_EQ(view_->request()->HTTPMethod, kept ? "POST" : "GET") << size;
+      EXPECT_EQ(view_->request()->valueForHTTPHeaderField("Content-Type").has_value(), kept);
+      before = delegate_->ended();
+      view_->goForward();
+      waitForEnd(before);
+      EXPECT_EQ(view_->currentPageURL(), url("/b"));
+    }
+    ASSERT_EQ(logs.size(), kept ? 0u : 1u) << size;
+    if (!kept) {
+      EXPECT_NE(logs[0].find(url("/form?token=…")), std::string::npos) << logs[0];
+      EXPECT_NE(logs[0].find("GET"), std::string::npos) << logs[0];
+      EXPECT_EQ(logs[0].find("SECRET"), std::string::npos) << logs[0];
+    }
+  }
+  setLogSink(old);
+}
+
 TEST_F(WebViewNavigationTest, CurrentPageIsTheLastLoadWhoseResponseArrived) {
   EXPECT_EQ(view_->currentPageURL(), std::nullopt);
   load(url("/go"));
