@@ -1,4 +1,6 @@
-// A plain map under a mutex: loads finish on the main thread, but clearing may come from anywhere.
+// Loads finish on the main thread, but clearing may come from anywhere: one mutex over a list in
+// order of use and an index by URL, so that a store, a read and an eviction are each constant
+// time.
 #include "platform/URLCache.h"
 
 namespace platform {
@@ -8,21 +10,49 @@ URLCache& URLCache::sharedURLCache() {
   return cache;
 }
 
-void URLCache::storeCachedResponse(const std::string& url, CachedURLResponse response) {
-  std::lock_guard lock(mutex_);
-  entries_[url] = std::move(response);
+size_t URLCache::cost(const Entry& entry) {
+  // The list node and the index's node and key, roughly: many tiny pages still fill the cache.
+  constexpr size_t kPerEntry = sizeof(Entry) + 4 * sizeof(void*);
+  return kPerEntry + 2 * entry.url.size() + entry.response.mimeType.size() +
+         entry.response.body.size();
 }
 
-std::optional<CachedURLResponse> URLCache::cachedResponseForURL(const std::string& url) const {
+void URLCache::erase(Entries::iterator it) {
+  usage_ -= cost(*it);
+  byURL_.erase(it->url);
+  entries_.erase(it);
+}
+
+void URLCache::storeCachedResponse(const std::string& url, CachedURLResponse response) {
   std::lock_guard lock(mutex_);
-  auto it = entries_.find(url);
-  if (it == entries_.end()) return std::nullopt;
-  return it->second;
+  if (auto it = byURL_.find(url); it != byURL_.end()) erase(it->second);
+  Entry entry{url, std::move(response)};
+  size_t size = cost(entry);
+  if (size > kDefaultMemoryCapacity) return;
+  while (usage_ + size > kDefaultMemoryCapacity) erase(std::prev(entries_.end()));
+  entries_.push_front(std::move(entry));
+  byURL_.emplace(url, entries_.begin());
+  usage_ += size;
+}
+
+std::optional<CachedURLResponse> URLCache::cachedResponseForURL(const std::string& url) {
+  std::lock_guard lock(mutex_);
+  auto it = byURL_.find(url);
+  if (it == byURL_.end()) return std::nullopt;
+  entries_.splice(entries_.begin(), entries_, it->second);
+  return it->second->response;
+}
+
+void URLCache::removeCachedResponseForURL(const std::string& url) {
+  std::lock_guard lock(mutex_);
+  if (auto it = byURL_.find(url); it != byURL_.end()) erase(it->second);
 }
 
 void URLCache::removeAllCachedResponses() {
   std::lock_guard lock(mutex_);
+  byURL_.clear();
   entries_.clear();
+  usage_ = 0;
 }
 
 size_t URLCache::count() const {
@@ -32,9 +62,7 @@ size_t URLCache::count() const {
 
 size_t URLCache::currentMemoryUsage() const {
   std::lock_guard lock(mutex_);
-  size_t n = 0;
-  for (const auto& [url, r] : entries_) n += url.size() + r.body.size() + r.mimeType.size();
-  return n;
+  return usage_;
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 // page and the trace. The engine only fetches; its reports arrive on the main run loop.
 #include "platform/WebView.h"
 
+#include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "platform/Trace.h"
 #include "platform/URLParts.h"
@@ -51,13 +52,32 @@ void UIWebView::reload() {
 }
 
 void UIWebView::goBack() {
-  if (canGoBack())
-    startNavigation(history_[index_ - 1], UIWebViewNavigationTypeBackForward, index_ - 1);
+  if (canGoBack()) goTo(index_ - 1);
 }
 
 void UIWebView::goForward() {
-  if (canGoForward())
-    startNavigation(history_[index_ + 1], UIWebViewNavigationTypeBackForward, index_ + 1);
+  if (canGoForward()) goTo(index_ + 1);
+}
+
+UIWebView::HistoryEntry UIWebView::historyEntry(const NSURLRequest& request) {
+  if (!request.HTTPBody || request.HTTPBody->size() <= kMaxHistoryBodyBytes) return {request};
+  // A form's large upload would be kept for every entry; going back sends the address alone.
+  HistoryEntry entry{request, request.HTTPBody->size()};
+  entry.request.HTTPMethod = "GET";
+  entry.request.HTTPBody.reset();
+  entry.request.setValueForHTTPHeaderField(std::nullopt, "Content-Type");
+  return entry;
+}
+
+void UIWebView::goTo(int historyIndex) {
+  HistoryEntry& entry = history_[historyIndex];
+  if (entry.droppedBodyBytes) {
+    NSLog("web view: %s is sent again as a GET: its %zu-byte request body was not kept (over %zu)",
+          traceURL(entry.request.url).c_str(), entry.droppedBodyBytes, kMaxHistoryBodyBytes);
+    entry.droppedBodyBytes = 0;  // once per entry: from now on it is a GET
+  }
+  NSURLRequest request = entry.request;  // the delegate may change the history
+  startNavigation(request, UIWebViewNavigationTypeBackForward, historyIndex);
 }
 
 void UIWebView::stopLoading() {
@@ -112,10 +132,11 @@ void UIWebView::engineDidReceiveResponse(const NSURLRequest& request, long statu
   status_ = statusCode;
   if (pendingIndex_ && *pendingIndex_ >= 0 && *pendingIndex_ < static_cast<int>(history_.size())) {
     index_ = *pendingIndex_;
-    history_[index_] = request;
+    history_[index_] = historyEntry(request);
   } else {
     history_.resize(index_ + 1);
-    history_.push_back(request);
+    history_.push_back(historyEntry(request));
+    if (history_.size() > kMaxHistoryEntries) history_.pop_front();
     index_ = static_cast<int>(history_.size()) - 1;
   }
   pendingIndex_.reset();

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -58,6 +59,10 @@ class UIScrollView : public UIView {
 class UIWebView : public UIView, private WebViewEngineHost {
  public:
   static constexpr int kMaxRedirects = HTTPTransfer::kMaxRedirects;
+  // The back/forward list keeps the newest entries, and of each request a body up to this size;
+  // an entry whose body was larger is loaded as a GET when gone back (or forward) to.
+  static constexpr size_t kMaxHistoryEntries = 100;
+  static constexpr size_t kMaxHistoryBodyBytes = 64 * 1024;
 
   explicit UIWebView(CGRect frame = {});
   ~UIWebView() override;
@@ -80,7 +85,7 @@ class UIWebView : public UIView, private WebViewEngineHost {
   void reload();
   bool isLoading() const { return loading_; }
 
-  // History of the pages loaded in this view.
+  // History of the pages loaded in this view (the newest kMaxHistoryEntries).
   bool canGoBack() const { return index_ > 0; }
   bool canGoForward() const { return index_ + 1 < static_cast<int>(history_.size()); }
   void goBack();
@@ -125,6 +130,12 @@ class UIWebView : public UIView, private WebViewEngineHost {
   void setDataDetectorTypes(unsigned types) { dataDetectorTypes = types; }
 
  private:
+  struct HistoryEntry {
+    NSURLRequest request;
+    size_t droppedBodyBytes = 0;  // a body too large to keep: the entry is loaded as a GET
+  };
+  static HistoryEntry historyEntry(const NSURLRequest& request);
+  void goTo(int historyIndex);
   void startNavigation(const NSURLRequest& request, UIWebViewNavigationType type,
                        std::optional<int> historyIndex);
   std::optional<NSError> engineWillRedirect(const NSURLRequest& request,
@@ -146,7 +157,7 @@ class UIWebView : public UIView, private WebViewEngineHost {
   std::string body_;
   long status_ = 0;
   bool loading_ = false;
-  std::vector<NSURLRequest> history_;
+  std::deque<HistoryEntry> history_;
   int index_ = -1;
   std::optional<int> pendingIndex_;  // the history entry a back or forward load goes to
   std::vector<std::string> scripts_;

@@ -1,13 +1,16 @@
 // The web view's navigations against a real HTTP server on 127.0.0.1: every navigation asked of
-// the delegate (other schemes never fetched), requests with method, body and cache policy,
-// history, the current page, time-outs, the trace, and which web view is in front.
+// the delegate (other schemes never fetched), requests with method, body and cache policy, the
+// page cache's bound, history and its bounds, the current page, time-outs, the trace, and which
+// web view is in front.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "platform/HTTPCookieStorage.h"
 #include "platform/Log.h"
+#include "platform/PercentEscapes.h"
 #include "platform/RunLoop.h"
 #include "platform/Settings.h"
 #include "platform/Trace.h"
@@ -59,6 +62,28 @@ class WebViewNavigationTest : public ::testing::Test {
       s.Get(p, page);
       s.Post(p, page);
     }
+    // Numbered pages: "/p/N" a line, "/big/N" 3 MiB (a third of the page cache) and "/huge"
+    // more than the page cache holds, each starting with its number.
+    s.Get(R"(/(p|big|huge)/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        hits_.push_back(req.method + " " + req.path);
+      }
+      std::string text = req.matches[2].str() + ":";
+      size_t size = req.matches[1] == "big" ? 3 << 20 : req.matches[1] == "huge" ? 9 << 20 : 0;
+      text.resize(std::max(text.size(), size), '.');
+      res.set_content(text, "text/plain");
+    });
+    // Answers with the Cache-Control fields its query lists ("cc=V", repeated for more fields).
+    s.Get("/cc", [this](const httplib::Request& req, httplib::Response& res) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        hits_.push_back(req.method + " " + req.path);
+      }
+      for (size_t i = 0; i < req.get_param_value_count("cc"); ++i)
+        res.headers.emplace("Cache-Control", req.get_param_value("cc", i));
+      res.set_content("fresh " + req.get_param_value("n"), "text/plain");
+    });
     s.Get("/go", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/b"); });
     s.Get("/to-app", [](const httplib::Request&, httplib::Response& res) {
       res.set_redirect("ironmarch://getSDKVersion#%7B%7D");
@@ -251,6 +276,153 @@ TEST_F(WebViewNavigationTest, HistoryGoesBackAndForward) {
   waitForEnd(before);
   EXPECT_EQ(view_->currentPageURL(), url("/a"));
   EXPECT_FALSE(view_->canGoBack());
+}
+
+// The page cache keeps 8 MiB: of three 3 MiB pages the least recently stored or read goes, and
+// the two policies that read the cache answer from what is left.
+TEST_F(WebViewNavigationTest, PageCacheKeepsTheRecentlyUsedWithinItsBytes) {
+  auto& cache = URLCache::sharedURLCache();
+  auto fromCache = [&](int n) -> std::optional<int> {  // the page's number, when answered
+    size_t errors = delegate_->errors.size();
+    size_t before = hits().size();
+    load(NSURLRequest::requestWithURL(url("/big/" + std::to_string(n)),
+                                      NSURLRequestReturnCacheDataDontLoad, 10));
+    EXPECT_EQ(hits().size(), before);
+    if (delegate_->errors.size() == errors) return std::stoi(view_->pageBody());
+    EXPECT_EQ(delegate_->errors.back().code, NSURLErrorResourceUnavailable);
+    return std::nullopt;
+  };
+  auto elseLoad = [&](int n) {  // how many requests the load made
+    size_t before = hits().size();
+    load(NSURLRequest::requestWithURL(url("/big/" + std::to_string(n)),
+                                      NSURLRequestReturnCacheDataElseLoad, 10));
+    EXPECT_EQ(std::stoi(view_->pageBody()), n);
+    EXPECT_EQ(view_->pageBody().size(), size_t{3} << 20);
+    return hits().size() - before;
+  };
+  load(url("/big/1"));
+  load(url("/big/2"));
+  EXPECT_EQ(fromCache(1), 1);  // read: 2 is now the least recently used
+  load(url("/big/3"));
+  EXPECT_EQ(fromCache(2), std::nullopt);
+  EXPECT_EQ(fromCache(1), 1);
+  EXPECT_EQ(elseLoad(3), 0u);
+  EXPECT_EQ(elseLoad(2), 1u);  // loaded and kept again, in place of 1
+  EXPECT_EQ(fromCache(1), std::nullopt);
+  EXPECT_EQ(fromCache(3), 3);
+  EXPECT_EQ(cache.count(), 2u);
+  EXPECT_LE(cache.currentMemoryUsage(), size_t{8} << 20);
+
+  // A page larger than the whole cache is shown, not kept, and costs the others nothing.
+  load(url("/huge/4"));
+  EXPECT_EQ(view_->pageBody().size(), size_t{9} << 20);
+  EXPECT_EQ(cache.count(), 2u);
+  EXPECT_EQ(elseLoad(2), 0u);
+  EXPECT_EQ(elseLoad(3), 0u);
+}
+
+TEST_F(WebViewNavigationTest, NoStorePagesAreNotKept) {
+  struct Case {
+    std::vector<std::string> responseFields;  // Cache-Control, one per field
+    std::optional<std::string> requestField;
+    bool kept;
+  } cases[] = {
+      {{}, std::nullopt, true},
+      {{"no-store"}, std::nullopt, false},
+      {{"private, NO-STORE"}, std::nullopt, false},
+      {{"max-age=60", " no-store ,private"}, std::nullopt, false},
+      {{"no-cache"}, std::nullopt, true},
+      {{"max-age=0, x-no-store, ext=\"no-store\""}, std::nullopt, true},
+      {{}, "no-store", false},
+      {{}, "no-cache", true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string query = "/cc?n=" + std::to_string(++n);
+    for (const auto& f : c.responseFields)
+      query += "&cc=" + CFURLCreateStringByAddingPercentEscapes(f, "", "!*'();:@&=+$,/?");
+    NSMutableURLRequest request = NSMutableURLRequest::requestWithURL(url(query));
+    if (c.requestField) request.setValueForHTTPHeaderField(*c.requestField, "Cache-Control");
+    load(request);
+    ASSERT_EQ(view_->pageBody(), "fresh " + std::to_string(n)) << query;
+
+    size_t before = hits().size();
+    size_t errors = delegate_->errors.size();
+    load(NSURLRequest::requestWithURL(url(query), NSURLRequestReturnCacheDataDontLoad, 10));
+    EXPECT_EQ(delegate_->errors.size() == errors, c.kept) << query;
+    EXPECT_EQ(hits().size(), before) << query;
+  }
+
+  // A page that says no-store later takes its older copy out of the cache too.
+  load(url("/cc?n=9"));
+  load(url("/cc?n=9&cc=no-store"));
+  size_t errors = delegate_->errors.size();
+  load(NSURLRequest::requestWithURL(url("/cc?n=9"), NSURLRequestReturnCacheDataElseLoad, 10));
+  EXPECT_EQ(delegate_->errors.size(), errors);
+  load(NSURLRequest::requestWithURL(url("/cc?n=9&cc=no-store"), NSURLRequestReturnCacheDataDontLoad,
+                                    10));
+  EXPECT_EQ(delegate_->errors.size(), errors + 1);
+}
+
+TEST_F(WebViewNavigationTest, HistoryKeepsTheNewestHundredPages) {
+  for (int i = 1; i <= 105; ++i) load(url("/p/" + std::to_string(i)));
+  int back = 0;
+  while (view_->canGoBack() && back < 200) {
+    int before = delegate_->ended();
+    view_->goBack();
+    waitForEnd(before);
+    ++back;
+    ASSERT_EQ(view_->currentPageURL(), url("/p/" + std::to_string(105 - back)));
+  }
+  EXPECT_EQ(back, 99);  // the oldest kept is page 6
+  int before = delegate_->ended();
+  view_->goForward();
+  waitForEnd(before);
+  EXPECT_EQ(view_->currentPageURL(), url("/p/7"));
+  EXPECT_TRUE(view_->canGoBack());
+}
+
+// An entry keeps a request body up to 64 KiB; going back to one whose body was larger sends the
+// address again as a GET, with one log line, the first time only.
+TEST_F(WebViewNavigationTest, ALargePostIsGoneBackToAsAGet) {
+  std::vector<std::string> logs;
+  LogSink old = setLogSink([&](std::string_view line) { logs.emplace_back(line); });
+  for (size_t size : {size_t{64} << 10, (size_t{64} << 10) + 1}) {
+    const bool kept = size <= 64 << 10;
+    logs.clear();
+    load(url("/a"));
+    NSMutableURLRequest post = NSMutableURLRequest::requestWithURL(url("/form?token=SECRET"));
+    post.setHTTPMethod("POST");
+    post.setHTTPBody(std::string(size, 'x'));
+    post.setValueForHTTPHeaderField("application/octet-stream", "Content-Type");
+    load(post);
+    ASSERT_EQ(view_->pageBody().size(), size + 6) << size;  // "POST|" body "|"
+    load(url("/b"));
+    for (int round = 0; round < 2; ++round) {
+      delegate_->asked.clear();
+      int before = delegate_->ended();
+      view_->goBack();
+      waitForEnd(before);
+      EXPECT_EQ(delegate_->asked,
+                (decltype(delegate_->asked){
+                    {url("/form?token=SECRET"), UIWebViewNavigationTypeBackForward}}));
+      EXPECT_EQ(hits().back(), std::string(kept ? "POST" : "GET") + " /form") << size;
+      EXPECT_EQ(view_->pageBody(), kept ? "POST|" + std::string(size, 'x') + "|" : "GET||") << size;
+      EXPECT_EQ(view_->request()->HTTPMethod, kept ? "POST" : "GET") << size;
+      EXPECT_EQ(view_->request()->valueForHTTPHeaderField("Content-Type").has_value(), kept);
+      before = delegate_->ended();
+      view_->goForward();
+      waitForEnd(before);
+      EXPECT_EQ(view_->currentPageURL(), url("/b"));
+    }
+    ASSERT_EQ(logs.size(), kept ? 0u : 1u) << size;
+    if (!kept) {
+      EXPECT_NE(logs[0].find(url("/form?token=…")), std::string::npos) << logs[0];
+      EXPECT_NE(logs[0].find("GET"), std::string::npos) << logs[0];
+      EXPECT_EQ(logs[0].find("SECRET"), std::string::npos) << logs[0];
+    }
+  }
+  setLogSink(old);
 }
 
 TEST_F(WebViewNavigationTest, CurrentPageIsTheLastLoadWhoseResponseArrived) {

@@ -16,12 +16,35 @@ bool crossOrigin(const std::string& from, const std::string& to) {
   return !a || !b || !sameOrigin(*a, *b);
 }
 
+// Whether a Cache-Control field among `headers` holds the directive "no-store" (RFC 9111 §5.2),
+// in either the request or the response: such a page is never kept.
+bool forbidsStoring(const std::vector<std::pair<std::string, std::string>>& headers) {
+  for (const auto& [name, value] : headers) {
+    if (asciiLowercase(name) != "cache-control") continue;
+    size_t start = 0;
+    while (start <= value.size()) {
+      size_t comma = value.find(',', start);
+      if (comma == std::string::npos) comma = value.size();
+      std::string directive = value.substr(start, comma - start);
+      directive = directive.substr(0, directive.find('='));
+      size_t first = directive.find_first_not_of(" \t");
+      size_t last = directive.find_last_not_of(" \t");
+      if (first != std::string::npos &&
+          asciiLowercase(directive.substr(first, last - first + 1)) == "no-store")
+        return true;
+      start = comma + 1;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 struct PageFetch::Hop {
   FetchedPage page;
   std::optional<NSError> error;
   std::string location;  // absolute, for 3xx replies
+  bool fromCache = false;
 };
 
 PageFetch::~PageFetch() {
@@ -47,6 +70,7 @@ void PageFetch::load(const NSURLRequest& request) {
     if (cached || request.cachePolicy == NSURLRequestReturnCacheDataDontLoad) {
       auto hop = std::make_shared<Hop>();
       hop->page.request = request;
+      hop->fromCache = true;
       if (cached) {
         hop->page.status = cached->statusCode;
         hop->page.contentType = cached->mimeType;
@@ -128,9 +152,13 @@ void PageFetch::hopDone(Hop& hop) {
       return startHop(next);
     }
   }
-  if (status >= 200 && status < 300) {
-    URLCache::sharedURLCache().storeCachedResponse(request.url,
-                                                   {status, hop.page.contentType, hop.page.body});
+  if (status >= 200 && status < 300 && !hop.fromCache) {
+    auto& cache = URLCache::sharedURLCache();
+    if (forbidsStoring(hop.page.headers) || forbidsStoring(request.headers)) {
+      cache.removeCachedResponseForURL(request.url);  // an older copy is not to be shown either
+    } else {
+      cache.storeCachedResponse(request.url, {status, hop.page.contentType, hop.page.body});
+    }
   }
   handlers_.page(std::move(hop.page));
 }
