@@ -281,6 +281,9 @@ TEST_F(VMLoginBrowserTest, APageOfAnotherOriginGetsNothing) {
   pages_.server().Get("/away", [foreign](const httplib::Request&, httplib::Response& res) {
     res.set_redirect(foreign);
   });
+  pages_.server().Get("/result", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(page("result"), "text/html");
+  });
   ASSERT_GT(pages_.start(), 0);
   platform::Settings::shared().set("login.pageURL", pages_.url("/login"));
   platform::Settings::shared().set("login.resultURL", pages_.url("/result"));
@@ -314,6 +317,20 @@ TEST_F(VMLoginBrowserTest, APageOfAnotherOriginGetsNothing) {
   EXPECT_NE(web->superview(), nullptr);
   EXPECT_EQ(web->currentPageURL(), foreign);
   EXPECT_TRUE(results_.empty());
+
+  // Its script sending the view to the login result address signs nothing in: the view just
+  // goes there, and the log names the page's origin alone.
+  forbidInLogs("ATTACKER");
+  const std::string attack =
+      pages_.url("/result") + "?mod=callbackLogin&token=ATTACKER&uid=666&username=M";
+  eval("window.location.href = " + literal(attack));
+  waitForPage(attack);
+  EXPECT_TRUE(results_.empty());
+  EXPECT_TRUE(VMLogin::login().hasSuccessInfo());
+  EXPECT_EQ(VMLogin::login().vmWebView(), web);
+  EXPECT_EQ(logged("login result from a page of another origin ignored: http://127.0.0.1:" +
+                   std::to_string(other_.port())),
+            1);
 }
 
 }  // namespace
