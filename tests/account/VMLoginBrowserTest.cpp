@@ -228,22 +228,35 @@ TEST_F(VMLoginBrowserTest, RepliesReachThePageIntactAndRunNothingOfTheirs) {
     std::string id;  // script literal of the callback id
     Value expectedId;
     std::string method;
-    std::string args;  // script literal of the arguments, or empty
+    std::string args;     // script literal of the arguments, or empty
+    std::string request;  // the request JSON when written by hand, or empty
   };
   const std::string textId =
       "cb-1\"</script><script>window.pwned=1</script>\xE2\x80\xA8\xE2\x80\xA9";
   const std::vector<Case> cases = {
       {"addUser, text id", literal(textId), Value(textId), "addUser",
-       "{uid: '9', uname: " + literal(hostile) + ", token: " + literal(hostile) + "}"},
-      {"findUser, id of the hostile text", literal(hostile), Value(hostile), "findUser", ""},
-      {"getLoginConfig, number id", "12", Value(int64_t{12}), "getLoginConfig", ""},
+       "{uid: '9', uname: " + literal(hostile) + ", token: " + literal(hostile) + "}", ""},
+      {"findUser, id of the hostile text", literal(hostile), Value(hostile), "findUser", "", ""},
+      {"getLoginConfig, number id", "12", Value(int64_t{12}), "getLoginConfig", "", ""},
+      // JSON.stringify writes the lone surrogate as an escape; our reader of the recording
+      // reads that as U+FFFD, the page below compares the very value.
+      {"getSDKVersion, lone surrogate id", "'\\ud800'", Value("\xEF\xBF\xBD"), "getSDKVersion", "",
+       ""},
+      {"getSDKVersion, id beyond a double", "", Value("1e400"), "getSDKVersion", "",
+       R"({"callbackId":1e400})"},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.name);
-    eval("ask('" + c.method + "', " + c.id + (c.args.empty() ? "" : ", " + c.args) + ")");
+    if (c.request.empty()) {
+      eval("ask('" + c.method + "', " + c.id + (c.args.empty() ? "" : ", " + c.args) + ")");
+    } else {
+      eval("window.location.href = 'ironmarch://" + c.method + "#' + encodeURIComponent(" +
+           literal(c.request) + ")");
+    }
     ASSERT_TRUE(runUntil([&] { return recordedCount() > i; }));
   }
+  EXPECT_EQ(eval("String(got[3].id === '\\ud800')"), "true");
   Value got = recorded();
   ASSERT_TRUE(got.array());
   ASSERT_EQ(got.array()->size(), cases.size());
