@@ -2,6 +2,7 @@
 #include "sim/Simulator.h"
 
 #include <rapidjson/document.h>
+#include <rapidjson/memorystream.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -463,8 +464,11 @@ std::vector<PageReport> Simulator::pageReports(Site site) const {
   for (const RecordedRequest& r : requests(site, path)) {
     if (r.method != "POST") continue;
     rapidjson::Document d;
-    d.Parse(r.body.c_str(), r.body.size());
-    if (d.HasParseError() || !d.IsObject() || !d.HasMember("method") || !d["method"].IsString())
+    // The stream ends at a NUL byte: a body that goes on after one is not one report.
+    rapidjson::MemoryStream body(r.body.data(), r.body.size());
+    d.ParseStream(body);
+    if (d.HasParseError() || body.Tell() != r.body.size() || !d.IsObject() ||
+        !d.HasMember("method") || !d["method"].IsString())
       continue;
     PageReport report;
     report.method = d["method"].GetString();

@@ -6,6 +6,7 @@
 
 #include "account/VMLoginWebView.h"
 #include "platform/Json.h"
+#include "platform/PercentEscapes.h"
 
 namespace {
 
@@ -20,10 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   VMLoginBridgeRequest r = VMLoginBridgeRequest::read(url);
   if (r.status != VMLoginBridgeRequest::Status::Ready) return 0;
 
+  // Whatever the id holds, the reply's literal is UTF-8 and JSON; a text goes back as written.
   std::string id = bridgeCallbackIdLiteral(r.callbackId);
   auto back = platform::parseJson(id);
-  if (!back || hasRawSeparator(id)) __builtin_trap();
-  if (r.callbackId.isString() && !(*back == r.callbackId)) __builtin_trap();
+  if (!back || hasRawSeparator(id) || !platform::isValidUTF8(id)) __builtin_trap();
+  if (r.callbackId.front() == '"' && !(*back == platform::parseJson(r.callbackId)))
+    __builtin_trap();
 
   if (r.args) {
     if (!r.args->isDictionary()) __builtin_trap();

@@ -21,6 +21,7 @@
 #include "platform/Reachability.h"
 #include "platform/Trace.h"
 #include "platform/UIDevice.h"
+#include "platform/URLParts.h"
 #include "platform/URLRequest.h"
 
 namespace {
@@ -50,6 +51,21 @@ std::shared_ptr<platform::UIView> rootView() {
 
 std::shared_ptr<platform::Reachability> probeMonitor() {
   return platform::Reachability::reachabilityWithHostName(loginProbeHost());
+}
+
+bool sameOrigin(const std::optional<platform::NSURL>& a, const std::string& b) {
+  auto ub = platform::NSURL::URLWithString(b);
+  return a && ub && platform::sameOrigin(*a, *ub);
+}
+
+// A URL's origin alone: its path and query may carry what a log must not.
+std::string originText(const std::optional<platform::NSURL>& url) {
+  if (!url || !url->scheme() || !url->host()) return "(no origin)";
+  std::string host = platform::asciiLowercase(*url->host());
+  if (host.find(':') != std::string::npos) host = "[" + host + "]";
+  std::string text = platform::asciiLowercase(*url->scheme()) + "://" + host;
+  if (url->port()) text += ":" + std::to_string(*url->port());
+  return text;
 }
 
 }  // namespace
@@ -258,11 +274,21 @@ std::optional<VMLogin::Recognised> VMLogin::recogniseLoginResult(const std::stri
   return out;
 }
 
-bool VMLogin::webViewShouldStartLoadWithRequest(platform::UIWebView&,
+bool VMLogin::isFromLoginService(const platform::UIWebView& webView) {
+  std::optional<platform::NSURL> source;
+  if (auto url = webView.navigationSourceURL()) source = platform::NSURL::URLWithString(*url);
+  if (sameOrigin(source, loginPageURL()) || sameOrigin(source, loginResultURL())) return true;
+  NSLog("login result from a page of another origin ignored: %s", originText(source).c_str());
+  return false;
+}
+
+bool VMLogin::webViewShouldStartLoadWithRequest(platform::UIWebView& webView,
                                                 const platform::NSURLRequest& request,
                                                 platform::UIWebViewNavigationType) {
+  // Only the login service's own pages sign the player in: the result address reached from any
+  // other page (a link, a redirect, a script) is an ordinary navigation.
   auto recognised = recogniseLoginResult(request.url, loginResultURL());
-  if (recognised) {
+  if (recognised && isFromLoginService(webView)) {
     if (!recognised->hasQuery) return true;
     if (successInfo_) {
       // Dropped before the call, so a callback that opens the page again keeps its new pair.

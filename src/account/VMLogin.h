@@ -1,7 +1,8 @@
 // The account service's front door: shows the platform's web login page over the game's root
-// view, turns the login result URL into a VMLoginResult for the host's success callback, hands
-// every other navigation of the page to the page bridge, tells the player when the network is
-// missing and keeps the page's frame in step with the screen.
+// view, turns the login result URL (navigated to from the login service's own pages, never from
+// another origin's) into a VMLoginResult for the host's success callback, hands every other
+// navigation of the page to the page bridge, tells the player when the network is missing and
+// keeps the page's frame in step with the screen.
 //
 // The class operations are the entry points (VMLogin::loadLoginViewWithSucess(...),
 // VMLogin::configSDkWithConfigData(...)); each forwards to the one process-wide instance.
@@ -104,6 +105,9 @@ class VMLogin : public platform::UIWebViewDelegate,
   void endNotifications();
   void dropWebView();
   static bool systemVersionAtLeast8();
+  // Whether the navigation `webView` decides comes from a page on the login page's or the login
+  // result address's origin; logs the source's origin when not.
+  static bool isFromLoginService(const platform::UIWebView& webView);
 
   std::shared_ptr<VMLoginWebView> vmWebView_;
   SuccessBlock successInfo_;

@@ -87,26 +87,40 @@ VMLoginBridgeRequest VMLoginBridgeRequest::read(const std::string& url) {
   if (!address->fragment()) return r;
   auto decoded = VMLoginURLEncode::URLDecodedString(*address->fragment());
   if (!decoded) return r;
-  auto json = VMLoginJsonEncode::JasonStringToArrayOrNSDictionary(*decoded);
-  if (!json || !json->isDictionary()) return r;
-  const Value* callbackId = json->find(kRequestCallbackId);
+  // Read member by member: the callback id goes back as written, whatever it holds.
+  auto members = platform::jsonObjectMembers(*decoded);
+  if (!members) return r;
+  // As for any JSON object, the last of a repeated name counts.
+  auto last = [&members](const char* name) -> const platform::JsonMember* {
+    for (auto m = members->rbegin(); m != members->rend(); ++m)
+      if (m->name == name) return &*m;
+    return nullptr;
+  };
+  const platform::JsonMember* callbackId = last(kRequestCallbackId);
   if (!callbackId) {
     r.status = Status::NoCallbackId;
     return r;
   }
   r.status = Status::Ready;
-  r.callbackId = *callbackId;
-  if (const Value* args = json->find("args"); args && args->string()) {
-    auto object = VMLoginJsonEncode::JasonStringToArrayOrNSDictionary(*args->string());
+  r.callbackId = callbackId->text;
+  if (const platform::JsonMember* args = last("args")) {
+    auto text = VMLoginJsonEncode::JasonStringToArrayOrNSDictionary(args->text);
+    auto object = text && text->string()
+                      ? VMLoginJsonEncode::JasonStringToArrayOrNSDictionary(*text->string())
+                      : std::nullopt;
     if (object && object->isDictionary()) r.args = std::move(*object);
   }
   return r;
 }
 
-std::string bridgeCallbackIdLiteral(const Value& callbackId) {
-  if (callbackId.isNumber() || callbackId.isString())
-    return scriptSafeText(platform::writeJson(callbackId));
-  return scriptSafeText(platform::writeJson(Value(platform::writeJson(callbackId))));
+std::string bridgeCallbackIdLiteral(std::string_view callbackId) {
+  if (!platform::isJsonText(callbackId)) return "null";
+  char first = callbackId.front();
+  bool text = first == '"';
+  bool number = first == '-' || (first >= '0' && first <= '9');
+  // The reader takes the numbers a double holds; the others could reach a page as infinities.
+  if (text || (number && platform::parseJson(callbackId))) return scriptSafeText(callbackId);
+  return scriptSafeText(platform::writeJson(Value(std::string(callbackId))));
 }
 
 std::string scriptSafeText(std::string_view json) {
@@ -307,16 +321,17 @@ void VMLoginWebView::loginFailError(const std::string& text) {
   callPageFunction("quickIrmLoginFailure", text);
 }
 
-bool VMLoginWebView::reponseResult(const std::string& result, const Value& callbackId) {
+bool VMLoginWebView::reponseResult(const std::string& result, const std::string& callbackId) {
   respond(result, callbackId, false);
   return true;
 }
 
-void VMLoginWebView::reply(const Value& element, const Value& callbackId, bool withheld) {
+void VMLoginWebView::reply(const Value& element, const std::string& callbackId, bool withheld) {
   respond(jsonText(Value::Array{element}), callbackId, withheld);
 }
 
-void VMLoginWebView::respond(const std::string& result, const Value& callbackId, bool withheld) {
+void VMLoginWebView::respond(const std::string& result, const std::string& callbackId,
+                             bool withheld) {
   std::string prefix =
       "NativeBridge.resultForCallback(" + bridgeCallbackIdLiteral(callbackId) + ",";
   std::string argument = scriptSafeText(result);

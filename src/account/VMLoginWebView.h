@@ -9,10 +9,11 @@
 //
 //   NativeBridge.resultForCallback(ID,REPLY)
 //
-// ID being the callback id as a script literal (a number's digits, anything else a string
-// literal) and REPLY the indented JSON text of a one-element array. The companion-app logins
-// answer later through quickIrmLoginSuccess/Failure and quickTLLoginSuccess/Failure.
-// Requests count only while the view's current page is on the login page's origin.
+// ID being the callback id as a script literal (a number's digits or a text as the page wrote
+// them, anything else a string literal) and REPLY the indented JSON text of a one-element array.
+// The companion-app logins answer later through quickIrmLoginSuccess/Failure and
+// quickTLLoginSuccess/Failure. Requests count only while the view's current page is on the login
+// page's origin.
 #pragma once
 
 #include <memory>
@@ -48,7 +49,9 @@ struct VMLoginBridgeRequest {
   };
   Status status = Status::NotBridge;
   std::string method;  // the host part, case kept; may be empty
-  platform::Value callbackId;
+  // The callback id's JSON text as the request holds it, so that the reply carries back the
+  // very value the page sent (a lone surrogate or a number no double holds included).
+  std::string callbackId;
   // The object of "args" when it is a JSON text of an object; none otherwise.
   std::optional<platform::Value> args;
 
@@ -58,9 +61,10 @@ struct VMLoginBridgeRequest {
   static VMLoginBridgeRequest read(const std::string& url);
 };
 
-// The callback id as it stands in the reply script: a number as JSON writes it, any other value
-// as a string literal (a text as itself, other values as their JSON text).
-std::string bridgeCallbackIdLiteral(const platform::Value& callbackId);
+// The callback id (its JSON text) as it stands in the reply script: a text, and a number that a
+// double holds, as written; any other value, a number beyond a double's range included, as a
+// string literal of its JSON text. A text that is not one JSON value gives null.
+std::string bridgeCallbackIdLiteral(std::string_view callbackId);
 // A JSON text made safe to stand in a script: U+2028 and U+2029, which end a line in older
 // script engines though JSON allows them in strings, become \u2028 and \u2029.
 std::string scriptSafeText(std::string_view json);
@@ -86,8 +90,9 @@ class VMLoginWebView : public platform::UIWebView {
   void TLloginFailError(const std::string& text);
   void loginSuccessInfo(const std::string& text);
   void loginFailError(const std::string& text);
-  // Evaluates NativeBridge.resultForCallback(ID,RESULT). Always YES.
-  bool reponseResult(const std::string& result, const platform::Value& callbackId);
+  // Evaluates NativeBridge.resultForCallback(ID,RESULT), `callbackId` being the id's JSON text.
+  // Always YES.
+  bool reponseResult(const std::string& result, const std::string& callbackId);
 
   std::shared_ptr<IRMWebViewDelegate> webDelegate() const { return webDelegate_.lock(); }
   void setWebDelegate(std::weak_ptr<IRMWebViewDelegate> delegate) {
@@ -100,9 +105,8 @@ class VMLoginWebView : public platform::UIWebView {
  private:
   void carryOut(const VMLoginBridgeRequest& request);
   // `withheld`: the trace shows the result's size instead of the result.
-  void reply(const platform::Value& element, const platform::Value& callbackId,
-             bool withheld = false);
-  void respond(const std::string& result, const platform::Value& callbackId, bool withheld);
+  void reply(const platform::Value& element, const std::string& callbackId, bool withheld = false);
+  void respond(const std::string& result, const std::string& callbackId, bool withheld);
   void callPageFunction(const char* name, const std::string& text);
   void quickIrmLogin();
   void tlLogin();

@@ -115,6 +115,187 @@ struct Builder : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> {
   }
 };
 
+// Reads only the object's shape, keeping each member value's place in the text.
+struct MemberSpans : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, MemberSpans> {
+  explicit MemberSpans(std::string_view source) : text(source) {}
+  std::string_view text;
+  const rapidjson::MemoryStream* stream = nullptr;
+  std::vector<JsonMember> members;
+  size_t valueStart = 0;
+  int depth = 0;
+  bool notObject = false;
+  bool tooDeep = false;
+
+  size_t at() const { return stream->Tell(); }
+  // `end`: where the value ends; a scalar's is told after it is read.
+  bool value(size_t end) {
+    if (depth == 0) {
+      notObject = true;
+      return false;
+    }
+    if (depth == 1) members.back().text.assign(text.substr(valueStart, end - valueStart));
+    return true;
+  }
+  bool value() { return value(at()); }
+  bool open(bool object) {
+    if (depth == 0 && !object) {
+      notObject = true;
+      return false;
+    }
+    if (depth >= kMaxDepth) {
+      tooDeep = true;
+      return false;
+    }
+    ++depth;
+    return true;
+  }
+  // The iterative reader tells a container's end before it takes the closing bracket.
+  bool close() {
+    --depth;
+    return depth == 0 || value(at() + 1);
+  }
+
+  bool Default() { return value(); }
+  bool RawNumber(const char*, rapidjson::SizeType, bool) { return value(); }
+  bool String(const char*, rapidjson::SizeType, bool) { return value(); }
+  bool Key(const char* name, rapidjson::SizeType length, bool) {
+    if (depth != 1) return true;
+    members.push_back({std::string(name, length), {}});
+    // The value starts after the colon; the reader allows only these blanks around it.
+    size_t i = at();
+    auto blanks = [&] {
+      while (i < text.size() &&
+             (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))
+        ++i;
+    };
+    blanks();
+    if (i < text.size() && text[i] == ':') ++i;
+    blanks();
+    valueStart = i;
+    return true;
+  }
+  bool StartObject() { return open(true); }
+  bool EndObject(rapidjson::SizeType) { return close(); }
+  bool StartArray() { return open(false); }
+  bool EndArray(rapidjson::SizeType) { return close(); }
+};
+
+// JSON's number grammar: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
+bool isJsonNumber(std::string_view s) {
+  size_t i = 0;
+  auto digits = [&] {
+    size_t from = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    return i > from;
+  };
+  if (i < s.size() && s[i] == '-') ++i;
+  if (i < s.size() && s[i] == '0') {
+    ++i;
+  } else if (!(i < s.size() && s[i] >= '1' && s[i] <= '9') || !digits()) {
+    return false;
+  }
+  if (i < s.size() && s[i] == '.' && (++i, !digits())) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    if (!digits()) return false;
+  }
+  return i == s.size();
+}
+
+std::optional<unsigned> hex4(std::string_view text, size_t at) {
+  if (at + 4 > text.size()) return std::nullopt;
+  unsigned v = 0;
+  for (size_t i = at; i < at + 4; ++i) {
+    char c = text[i];
+    int d = c >= '0' && c <= '9'   ? c - '0'
+            : c >= 'a' && c <= 'f' ? c - 'a' + 10
+            : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                   : -1;
+    if (d < 0) return std::nullopt;
+    v = v * 16 + static_cast<unsigned>(d);
+  }
+  return v;
+}
+
+// A copy of `text` of the same length (places in it are places in `text`) that the reader takes
+// as it should, or nothing when `text` needs none. The reader refuses a lone high surrogate
+// escape and writes a lone low one as bytes that are not UTF-8: each becomes "\ufffd". With
+// `anyNumber`, each number becomes a small one of its length, for the readers that check a
+// number's grammar and not its value (the reader refuses some beyond a double's range itself).
+// Only what the reader would read is changed: outside a string a backslash is an error already,
+// and a run of number characters that is not one number is left for the reader to refuse.
+std::optional<std::string> forReader(std::string_view text, bool anyNumber) {
+  std::optional<std::string> out;
+  auto put = [&](size_t at, std::string_view with) {
+    if (!out) out.emplace(text);
+    out->replace(at, with.size(), with);
+  };
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (!inString) {
+      if (c == '"') {
+        inString = true;
+      } else if (anyNumber && (c == '-' || (c >= '0' && c <= '9'))) {
+        size_t end = i;
+        while (end < text.size() && text[end] != '\0' && std::strchr("0123456789+-.eE", text[end]))
+          ++end;
+        size_t length = end - i;
+        if (isJsonNumber(text.substr(i, length))) {
+          put(i, length == 1   ? std::string("0")
+                 : length == 2 ? std::string("10")
+                               : "0." + std::string(length - 2, '0'));
+        }
+        i = end - 1;
+      }
+      continue;
+    }
+    if (c == '"') {
+      inString = false;
+      continue;
+    }
+    if (c != '\\') continue;
+    if (i + 1 >= text.size() || text[i + 1] != 'u') {
+      ++i;  // a one-character escape
+      continue;
+    }
+    std::optional<unsigned> unit = hex4(text, i + 2);
+    if (!unit) continue;  // the reader refuses it
+    if (*unit >= 0xD800 && *unit <= 0xDBFF && i + 7 < text.size() && text[i + 6] == '\\' &&
+        text[i + 7] == 'u') {
+      std::optional<unsigned> low = hex4(text, i + 8);
+      if (low && *low >= 0xDC00 && *low <= 0xDFFF) {
+        i += 11;  // a pair
+        continue;
+      }
+    }
+    if (*unit >= 0xD800 && *unit <= 0xDFFF) put(i + 2, "fffd");
+    i += 5;
+  }
+  return out;
+}
+
+// Runs the reader over the whole of `text`. Its stream reads a NUL byte as the end of the
+// text, so a text that goes on after one is refused here as one with any other trailing byte.
+template <unsigned kFlags, typename Handler>
+rapidjson::ParseResult readWhole(std::string_view text, Handler& handler, bool anyNumber) {
+  std::optional<std::string> mended = forReader(text, anyNumber);
+  std::string_view source = mended ? std::string_view(*mended) : text;
+  rapidjson::MemoryStream stream(source.data(), source.size());
+  if constexpr (requires { handler.stream; }) handler.stream = &stream;
+  rapidjson::Reader reader;
+  rapidjson::ParseResult ok = reader.Parse<kFlags>(stream, handler);
+  if (ok && stream.Tell() != source.size())
+    ok.Set(rapidjson::kParseErrorDocumentRootNotSingular, stream.Tell());
+  return ok;
+}
+
+// Iterative: the reader's own recursion would overflow the stack on deep input.
+constexpr unsigned kReadFlags =
+    rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
+constexpr unsigned kCheckFlags = kReadFlags | rapidjson::kParseValidateEncodingFlag;
+
 template <typename Writer>
 void write(Writer& w, const Value& v) {
   switch (v.type()) {
@@ -162,12 +343,7 @@ void write(Writer& w, const Value& v) {
 
 std::optional<Value> parseJson(std::string_view text, std::string* error) {
   Builder b;
-  rapidjson::Reader reader;
-  rapidjson::MemoryStream stream(text.data(), text.size());
-  // Iterative: the reader's own recursion would overflow the stack on deep input.
-  constexpr unsigned kFlags =
-      rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
-  rapidjson::ParseResult ok = reader.Parse<kFlags>(stream, b);
+  rapidjson::ParseResult ok = readWhole<kReadFlags>(text, b, false);
   if (b.tooDeep) {
     if (error) *error = "nested deeper than " + std::to_string(kMaxDepth) + " levels";
     return std::nullopt;
@@ -181,6 +357,24 @@ std::optional<Value> parseJson(std::string_view text, std::string* error) {
     return std::nullopt;
   }
   return std::move(b.root);
+}
+
+std::optional<std::vector<JsonMember>> jsonObjectMembers(std::string_view text,
+                                                         std::string* error) {
+  MemberSpans spans(text);
+  rapidjson::ParseResult ok = readWhole<kCheckFlags>(text, spans, true);
+  if (ok) return std::move(spans.members);
+  if (error) {
+    *error = spans.notObject ? "not a JSON object"
+             : spans.tooDeep ? "nested deeper than " + std::to_string(kMaxDepth) + " levels"
+                             : rapidjson::GetParseError_En(ok.Code());
+  }
+  return std::nullopt;
+}
+
+bool isJsonText(std::string_view text) {
+  rapidjson::BaseReaderHandler<> any;
+  return !readWhole<kCheckFlags>(text, any, true).IsError();
 }
 
 std::string writeJson(const Value& value, bool pretty) {

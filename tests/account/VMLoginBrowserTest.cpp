@@ -228,22 +228,35 @@ TEST_F(VMLoginBrowserTest, RepliesReachThePageIntactAndRunNothingOfTheirs) {
     std::string id;  // script literal of the callback id
     Value expectedId;
     std::string method;
-    std::string args;  // script literal of the arguments, or empty
+    std::string args;     // script literal of the arguments, or empty
+    std::string request;  // the request JSON when written by hand, or empty
   };
   const std::string textId =
       "cb-1\"</script><script>window.pwned=1</script>\xE2\x80\xA8\xE2\x80\xA9";
   const std::vector<Case> cases = {
       {"addUser, text id", literal(textId), Value(textId), "addUser",
-       "{uid: '9', uname: " + literal(hostile) + ", token: " + literal(hostile) + "}"},
-      {"findUser, id of the hostile text", literal(hostile), Value(hostile), "findUser", ""},
-      {"getLoginConfig, number id", "12", Value(int64_t{12}), "getLoginConfig", ""},
+       "{uid: '9', uname: " + literal(hostile) + ", token: " + literal(hostile) + "}", ""},
+      {"findUser, id of the hostile text", literal(hostile), Value(hostile), "findUser", "", ""},
+      {"getLoginConfig, number id", "12", Value(int64_t{12}), "getLoginConfig", "", ""},
+      // JSON.stringify writes the lone surrogate as an escape; our reader of the recording
+      // reads that as U+FFFD, the page below compares the very value.
+      {"getSDKVersion, lone surrogate id", "'\\ud800'", Value("\xEF\xBF\xBD"), "getSDKVersion", "",
+       ""},
+      {"getSDKVersion, id beyond a double", "", Value("1e400"), "getSDKVersion", "",
+       R"({"callbackId":1e400})"},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.name);
-    eval("ask('" + c.method + "', " + c.id + (c.args.empty() ? "" : ", " + c.args) + ")");
+    if (c.request.empty()) {
+      eval("ask('" + c.method + "', " + c.id + (c.args.empty() ? "" : ", " + c.args) + ")");
+    } else {
+      eval("window.location.href = 'ironmarch://" + c.method + "#' + encodeURIComponent(" +
+           literal(c.request) + ")");
+    }
     ASSERT_TRUE(runUntil([&] { return recordedCount() > i; }));
   }
+  EXPECT_EQ(eval("String(got[3].id === '\\ud800')"), "true");
   Value got = recorded();
   ASSERT_TRUE(got.array());
   ASSERT_EQ(got.array()->size(), cases.size());
@@ -281,6 +294,9 @@ TEST_F(VMLoginBrowserTest, APageOfAnotherOriginGetsNothing) {
   pages_.server().Get("/away", [foreign](const httplib::Request&, httplib::Response& res) {
     res.set_redirect(foreign);
   });
+  pages_.server().Get("/result", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(page("result"), "text/html");
+  });
   ASSERT_GT(pages_.start(), 0);
   platform::Settings::shared().set("login.pageURL", pages_.url("/login"));
   platform::Settings::shared().set("login.resultURL", pages_.url("/result"));
@@ -314,6 +330,20 @@ TEST_F(VMLoginBrowserTest, APageOfAnotherOriginGetsNothing) {
   EXPECT_NE(web->superview(), nullptr);
   EXPECT_EQ(web->currentPageURL(), foreign);
   EXPECT_TRUE(results_.empty());
+
+  // Its script sending the view to the login result address signs nothing in: the view just
+  // goes there, and the log names the page's origin alone.
+  forbidInLogs("ATTACKER");
+  const std::string attack =
+      pages_.url("/result") + "?mod=callbackLogin&token=ATTACKER&uid=666&username=M";
+  eval("window.location.href = " + literal(attack));
+  waitForPage(attack);
+  EXPECT_TRUE(results_.empty());
+  EXPECT_TRUE(VMLogin::login().hasSuccessInfo());
+  EXPECT_EQ(VMLogin::login().vmWebView(), web);
+  EXPECT_EQ(logged("login result from a page of another origin ignored: http://127.0.0.1:" +
+                   std::to_string(other_.port())),
+            1);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/UIKit.h"
 #include "platform/URLRequest.h"
 #include "sim/Simulator.h"
+#include "support/LocalHttpServer.h"
 
 namespace {
 
@@ -74,6 +75,20 @@ class VMLoginTest : public devicetest::DeviceTest {
     return calls;
   }
 
+  // Opens the page and waits until the login page has loaded: a result counts only from it.
+  std::shared_ptr<Calls> openLoaded() {
+    auto calls = open();
+    auto web = VMLogin::login().vmWebView();
+    EXPECT_TRUE(web);
+    if (web) waitForPage(*web, platform::Settings::shared().get("login.pageURL", ""));
+    return calls;
+  }
+  static void waitForPage(platform::UIWebView& web, const std::string& url) {
+    EXPECT_TRUE(platform::RunLoop::main().runUntil(
+        [&] { return web.currentPageURL() == url && !web.isLoading(); }, 30))
+        << "at " << web.currentPageURL().value_or("(none)");
+  }
+
   bool navigate(const std::string& url) {
     auto web = VMLogin::login().vmWebView();
     platform::UIWebView& view = web ? static_cast<platform::UIWebView&>(*web) : spare_;
@@ -131,7 +146,7 @@ TEST_F(VMLoginTest, LoginResultURLs) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto calls = open();
+    auto calls = openLoaded();
     EXPECT_TRUE(navigate(resultURL_ + c.suffix));
     ASSERT_EQ(calls->success, c.called ? 1 : 0);
     EXPECT_EQ(calls->failure, 0);
@@ -174,19 +189,84 @@ TEST_F(VMLoginTest, SecondResultAndSecondOpening) {
   auto first = open();
   auto& center = platform::NotificationCenter::defaultCenter();
   size_t observers = center.observerCount();
-  auto second = open();
+  auto second = openLoaded();
   // The first pair is dropped uncalled, and the observations are not doubled.
   EXPECT_EQ(center.observerCount(), observers);
+  auto web = VMLogin::login().vmWebView();
+  ASSERT_TRUE(web);
   std::string url = resultURL_ + "?mod=callbackLogin&token=T0KEN&uid=7&username=P";
   EXPECT_TRUE(navigate(url));
   EXPECT_EQ(first->success + first->failure, 0);
   EXPECT_EQ(second->success, 1);
-  // The page is closed and no callback is held: a second result calls nothing.
-  auto web = std::make_shared<VMLoginWebView>();
+  // The page is closed and no callback is held: a second result, from the same login page,
+  // calls nothing.
+  ASSERT_EQ(VMLogin::login().vmWebView(), nullptr);
   EXPECT_TRUE(VMLogin::login().webViewShouldStartLoadWithRequest(
       *web, NSURLRequest::requestWithURL(url), platform::UIWebViewNavigationTypeOther));
   EXPECT_EQ(second->success, 1);
   EXPECT_EQ(first->success, 0);
+}
+
+// The result address reached from a page of another origin, by its link or its redirect, is an
+// ordinary navigation; the login page's own navigations, direct or through its own redirect,
+// still sign in.
+TEST_F(VMLoginTest, OnlyTheLoginServicesPagesSignIn) {
+  testsupport::LocalHttpServer other;
+  const std::string attack = resultURL_ + "?mod=callbackLogin&token=ATTACKER&uid=666&username=M";
+  other.server().Get("/foreign", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("<html><body>foreign</body></html>", "text/html");
+  });
+  other.server().Get("/bounce", [attack](const httplib::Request&, httplib::Response& res) {
+    res.set_redirect(attack);
+  });
+  ASSERT_GT(other.start(), 0);
+  const std::string origin = "http://127.0.0.1:" + std::to_string(other.port());
+  const std::string ignored = "login result from a page of another origin ignored: " + origin;
+  forbidInLogs("ATTACKER");
+  forbidInLogs("/foreign");
+
+  struct Case {
+    const char* name;
+    std::string from;  // the page shown when the result is navigated to; empty: the login page
+    std::string to;    // what that page navigates to
+  };
+  const std::vector<Case> cases = {
+      {"link of another origin's page", other.url("/foreign"), attack},
+      {"redirect of another origin", "", other.url("/bounce")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto calls = openLoaded();
+    auto web = VMLogin::login().vmWebView();
+    ASSERT_TRUE(web);
+    if (!c.from.empty()) {
+      web->navigateFromPage(c.from);
+      waitForPage(*web, c.from);
+    }
+    size_t lines = logLines().size();
+    web->navigateFromPage(c.to);
+    // Not a result: the view goes on to the address as to any page.
+    waitForPage(*web, attack);
+    EXPECT_EQ(calls->success, 0);
+    EXPECT_TRUE(VMLogin::login().hasSuccessInfo());
+    EXPECT_EQ(VMLogin::login().vmWebView(), web);
+    std::vector<std::string> all = logLines();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(lines), all.end()),
+              std::vector<std::string>{ignored});
+  }
+
+  // The login page's own navigation, and its own redirect, sign in.
+  auto calls = openLoaded();
+  VMLogin::login().vmWebView()->navigateFromPage(resultURL_ +
+                                                 "?mod=callbackLogin&token=T0KEN&uid=7&username=P");
+  ASSERT_EQ(calls->success, 1);
+  EXPECT_EQ(calls->result->uid(), "7");
+  calls = openLoaded();
+  VMLogin::login().vmWebView()->navigateFromPage(
+      sim_->url(sim::Site::LoginPage, "/sdk2/signin?mod=callbackGuest"));
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return calls->success == 1; }, 30));
+  EXPECT_EQ(calls->result->type(), "LoginType_Quick_Visitor");
+  EXPECT_EQ(VMLogin::login().vmWebView(), nullptr);
 }
 
 TEST_F(VMLoginTest, OpeningShowsThePageOverTheRootView) {

@@ -17,6 +17,7 @@
 #include "account/VMLoginSettings.h"
 #include "account/VMLoginURLEncode.h"
 #include "platform/Json.h"
+#include "platform/PercentEscapes.h"
 #include "platform/Trace.h"
 #include "platform/UIAlertView.h"
 #include "platform/UIKit.h"
@@ -285,6 +286,9 @@ TEST_F(VMLoginWebViewTest, UnusableRequestsAlertAndAreNotTaken) {
       {"ironmarch://getSDKVersion#%FF%FE", "json参数为空"},
       {"ironmarch://getSDKVersion#%5B7%5D", "json参数为空"},
       {"ironmarch://getSDKVersion#%227%22", "json参数为空"},
+      // A NUL byte after the object is a trailing byte like any other.
+      {"ironmarch://getSDKVersion#%7B%22callbackId%22%3A7%7D%00", "json参数为空"},
+      {"ironmarch://getSDKVersion#%7B%22callbackId%22%3A7%7D%00x", "json参数为空"},
       {request("getSDKVersion", object({{"args", "{}"}})), "回调ID为空"},
       {login_.url("/sdk2/help.html"), nullptr},
       {"https://example.com/x#%7B%22callbackId%22%3A7%7D", nullptr},
@@ -613,21 +617,29 @@ TEST_F(VMLoginWebViewTest, ARequestByWayOfAnotherSitesRedirectGetsNothing) {
 
 TEST_F(VMLoginWebViewTest, CallbackIdsAndValuesReachTheScriptAsLiterals) {
   struct Case {
-    Value id;
+    std::string id;  // its JSON text in the request
     std::string literal;
   } cases[] = {
-      {Value(7), "7"},
-      {Value(int64_t{-12}), "-12"},
-      {Value(2.5), "2.5"},
-      {Value("7"), "\"7\""},
-      {Value("cb"), "\"cb\""},
-      {Value("a\");alert(1);//"), R"("a\");alert(1);//")"},
-      {Value("x\xE2\x80\xA8y\xE2\x80\xA9z"), R"("x\u2028y\u2029z")"},
-      {Value(true), R"("true")"},
-      {Value(), R"("null")"},
-      {object({{"a", 1}}), R"("{\"a\":1}")"},
+      {"7", "7"},
+      {"-12", "-12"},
+      {"2.5", "2.5"},
+      {"\"7\"", "\"7\""},
+      {"\"cb\"", "\"cb\""},
+      {R"("a\");alert(1);//")", R"("a\");alert(1);//")"},
+      {"\"x\xE2\x80\xA8y\xE2\x80\xA9z\"", R"("x\u2028y\u2029z")"},
+      {R"("\ud800")", R"("\ud800")"},
+      {"true", R"("true")"},
+      {"null", R"("null")"},
+      {R"({"a":1})", R"("{\"a\":1}")"},
+      {"1e400", R"("1e400")"},
+      {"[-1e400]", R"("[-1e400]")"},
+      // Never from the request reader, which checks its texts.
+      {"", "null"},
+      {"\"a", "null"},
+      {"\"\xFF\"", "null"},
+      {"7);alert(1", "null"},
   };
-  for (const Case& c : cases) EXPECT_EQ(bridgeCallbackIdLiteral(c.id), c.literal);
+  for (const Case& c : cases) EXPECT_EQ(bridgeCallbackIdLiteral(c.id), c.literal) << c.id;
 
   openLoginPage();
   const std::string tricky =
@@ -663,6 +675,9 @@ TEST_F(VMLoginWebViewTest, RequestReaderTakesArgumentsOnlyFromAnObjectText) {
       {R"({"callbackId":1,"args":"not json"})", std::nullopt},
       {R"({"callbackId":1,"args":{"uid":"5"}})", std::nullopt},
       {R"({"callbackId":1})", std::nullopt},
+      {"{\"callbackId\":1,\"args\":\"{\\\"uid\\\":\\\"5\\\"}\\u0000\"}", std::nullopt},
+      {R"({"callbackId":1,"args":"{\"uid\":\"5\"}","args":"{}"})", std::nullopt},
+      {R"({"callbackId":1,"args":"{\"uid\":\"\\ud800\"}","x":1e400})", "\xEF\xBF\xBD"},
   };
   for (const Case& c : cases) {
     auto r = VMLoginBridgeRequest::read("ironmarch://addUser#" +
@@ -674,6 +689,43 @@ TEST_F(VMLoginWebViewTest, RequestReaderTakesArgumentsOnlyFromAnObjectText) {
   auto nullId = VMLoginBridgeRequest::read("ironmarch://x#%7B%22callbackId%22%3Anull%7D");
   EXPECT_EQ(nullId.status, VMLoginBridgeRequest::Status::Ready);
   EXPECT_EQ(nullId.method, "x");
+  EXPECT_EQ(nullId.callbackId, "null");
+}
+
+// Whatever the page's callback id holds, its reply comes, carrying the id back as the page wrote
+// it in a script that is UTF-8 and whose arguments are JSON.
+TEST_F(VMLoginWebViewTest, EveryCallbackIdGetsItsReplyWrittenSafely) {
+  openLoginPage();
+  struct Case {
+    const char* name;
+    std::string fragmentJson;
+    std::string literal;
+    Value read;  // the id as a JSON reader takes the literal
+  } cases[] = {
+      {"lone high surrogate", R"({"callbackId":"\ud800"})", R"("\ud800")", Value("\xEF\xBF\xBD")},
+      {"lone low surrogate", R"({"callbackId":"\udc00x"})", R"("\udc00x")", Value("\xEF\xBF\xBDx")},
+      {"surrogate pair", R"({"callbackId":"\ud83d\ude00"})", R"("\ud83d\ude00")",
+       Value("\xF0\x9F\x98\x80")},
+      {"number beyond a double", R"({"callbackId":1e400})", R"("1e400")", Value("1e400")},
+      {"text", R"({"callbackId" : "cb-1"})", R"("cb-1")", Value("cb-1")},
+      {"number", R"({"callbackId":12})", "12", Value(12)},
+      {"repeated name: the last", R"({"callbackId":1,"callbackId":-2.5e3})", "-2.5e3",
+       Value(-2500.0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto scripts =
+        call("ironmarch://getSDKVersion#" + VMLoginURLEncode::URLEncodedString(c.fragmentJson));
+    ASSERT_EQ(scripts.size(), 1u);
+    EXPECT_TRUE(platform::isValidUTF8(scripts[0]));
+    EXPECT_EQ(scripts[0].rfind("NativeBridge.resultForCallback(" + c.literal + ",", 0), 0u)
+        << scripts[0];
+    auto reply = readReply(scripts[0]);
+    ASSERT_TRUE(reply) << scripts[0];
+    EXPECT_EQ(reply->callbackId, c.read);
+    EXPECT_EQ(reply->result, Value(Value::Array{"2.0"}));
+  }
+  EXPECT_TRUE(platform::UIAlertView::shownAlerts().empty());
 }
 
 TEST_F(VMLoginWebViewTest, LoginAddressesDefaultToHttpsOnTwoHosts) {

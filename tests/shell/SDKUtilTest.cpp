@@ -71,10 +71,14 @@ class SDKUtilTest : public devicetest::DeviceTest {
   std::string run(const std::string& code) { return hashtest::runLua(L, code); }
   void check(const std::string& code) { EXPECT_EQ(run(code + "\ndone()"), ""); }
 
-  // The login page's navigation to the login result URL.
+  // The login page's navigation to the login result URL, once the page has loaded.
   bool signIn(const std::string& query) {
     auto web = VMLogin::login().vmWebView();
     if (!web) return false;
+    std::string page = platform::Settings::shared().get("login.pageURL", "");
+    if (!platform::RunLoop::main().runUntil(
+            [&] { return web->currentPageURL() == page && !web->isLoading(); }, 30))
+      return false;
     std::string url = platform::Settings::shared().get("login.resultURL", "") + query;
     return VMLogin::login().webViewShouldStartLoadWithRequest(
         *web, platform::NSURLRequest::requestWithURL(url), platform::UIWebViewNavigationTypeOther);

@@ -160,6 +160,7 @@ TEST_F(PagesTest, ReportsAreAnsweredRecordedAndRead) {
       {Site::LoginPage, "/sdk2/report", R"({"method":"addUser","type":"undefined"})", true},
       {Site::LoginPage, "/sdk2/report", "not json", false},
       {Site::LoginPage, "/sdk2/report", R"({"type":"object","value":1})", false},
+      {Site::LoginPage, "/sdk2/report", std::string(R"({"method":"findUser"})") + '\0', false},
       {Site::Recharge, "/pay/report",
        R"({"method":"query","type":"object","value":{"price":"6","x":"<"}})", true},
   };
@@ -182,7 +183,7 @@ TEST_F(PagesTest, ReportsAreAnsweredRecordedAndRead) {
   EXPECT_TRUE(sim_->pageReports(Site::Tolva).empty());
   // Every report is recorded as it came, the unreadable ones too.
   auto recorded = sim_->requests(Site::LoginPage, "/sdk2/report");
-  ASSERT_EQ(recorded.size(), 4u);
+  ASSERT_EQ(recorded.size(), 5u);
   EXPECT_EQ(recorded[2].body, "not json");
 }
 

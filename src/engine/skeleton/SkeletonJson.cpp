@@ -4,6 +4,7 @@
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -527,11 +528,16 @@ void skSkeletonJson_dispose(skSkeletonJson* self) {
 skSkeletonData* skSkeletonJson_readSkeletonData(skSkeletonJson* self, const char* json,
                                                 size_t length) {
   rapidjson::Document doc;
-  // Iterative parsing: nesting depth cannot exhaust the native stack.
-  doc.Parse<rapidjson::kParseIterativeFlag>(json, length);
-  if (doc.HasParseError()) {
+  // Iterative parsing: nesting depth cannot exhaust the native stack. The stream reads a NUL
+  // byte as the end of the text, so a text that goes on after one has a trailing byte.
+  rapidjson::MemoryStream stream(json, length);
+  doc.ParseStream<rapidjson::kParseIterativeFlag>(stream);
+  if (doc.HasParseError() || stream.Tell() != length) {
+    bool parsed = !doc.HasParseError();
     cocos2d::log("Invalid skeleton JSON: %s (offset %zu)",
-                 rapidjson::GetParseError_En(doc.GetParseError()), doc.GetErrorOffset());
+                 rapidjson::GetParseError_En(parsed ? rapidjson::kParseErrorDocumentRootNotSingular
+                                                    : doc.GetParseError()),
+                 parsed ? stream.Tell() : doc.GetErrorOffset());
     return nullptr;
   }
   std::unique_ptr<skSkeletonData, DataDeleter> data(skSkeletonData_create());
