@@ -75,7 +75,7 @@ class SDKUtilTest : public devicetest::DeviceTest {
   bool signIn(const std::string& query) {
     auto web = VMLogin::login().vmWebView();
     if (!web) return false;
-    std::string url = platform::Settings::shared().get("login.resultURL", "") + query;
+    std::string url = platform::Settings::shared().get("login.resultURL") + query;
     return VMLogin::login().webViewShouldStartLoadWithRequest(
         *web, platform::NSURLRequest::requestWithURL(url), platform::UIWebViewNavigationTypeOther);
   }
