@@ -81,7 +81,7 @@ inline constexpr SettingRow kSettingRows[] = {
                       "host the recharge page's markers carry (none: payment.configURL's host)"),
     // account/VMLoginSettings
     settingrows::url("login.pageURL", "https://passport.velmora.com/sdk2/index.html",
-                     "web login page; the page bridge serves only its origin"),
+                     "web login page (the page bridge serves only its origin)"),
     settingrows::url("login.resultURL", "https://login.velmora.com/oauth/loginSDK.aspx",
                      "login result address"),
     settingrows::text("login.probeHost", "www.apple.com",
