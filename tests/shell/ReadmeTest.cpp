@@ -2,6 +2,7 @@
 // --help, so that what a user reads is what the program does.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <sstream>
 
@@ -117,6 +118,18 @@ TEST(ReadmeTest, EveryOptionOfTheSynopsisIsInTheHelp) {
        it != std::sregex_iterator(); ++it, ++found)
     EXPECT_NE(help.out.find("  " + it->str()), std::string::npos) << it->str();
   EXPECT_GE(found, 16);
+}
+
+// A row nothing reads would be accepted and documented yet do nothing: every key is named by a
+// reader somewhere in src/ besides the table itself.
+TEST(SettingsTableTest, EveryRowHasAReader) {
+  std::string sources;
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(testsupport::sourceDir() / "src")) {
+    if (entry.path().extension() == ".cpp") sources += testsupport::readFile(entry.path());
+  }
+  for (const auto& row : platform::kSettingRows)
+    EXPECT_NE(sources.find("\"" + std::string(row.key) + "\""), std::string::npos) << row.key;
 }
 
 }  // namespace
