@@ -2,12 +2,14 @@
 // When every site accepts connections it prints one "NAME URL" line per site and then "ready".
 // Standard input takes "fault NAME", "clear NAME", "clear" and "quit", one per line.
 // --autoplay has the pages play themselves (sign-in, then payment buttons) in a real browser.
+#include <getopt.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,14 +23,67 @@
 
 namespace {
 
+enum OptionId {
+  kHttps = 256,
+  kFault,
+  kRecord,
+  kPortFile,
+  kSettingsFile,
+  kSetFile,
+  kQuickLoginKey,
+  kMarkerHost,
+  kLoginHost,
+  kSlowMs,
+  kAutoplay,
+  kListFaults,
+  kHelp = 'h',
+};
+
+// One table for getopt_long and --help.
+struct OptionRow {
+  const char* name;
+  OptionId id;
+  const char* argument;  // null: takes none
+  const char* meaning;
+};
+
+const OptionRow kOptions[] = {
+    {"https", kHttps, "CERT KEY", "serve https with this certificate and key (default: http)"},
+    {"fault", kFault, "NAME", "switch a fault on (repeatable; see --list-faults)"},
+    {"record", kRecord, "FILE", "append every received request as a JSON line"},
+    {"port-file", kPortFile, "FILE", "write the \"NAME URL\" lines to FILE, atomically"},
+    {"settings-file", kSettingsFile, "FILE", "write the client settings as a JSON object"},
+    {"set-file", kSetFile, "FILE", "write the client settings as KEY=VALUE lines"},
+    {"quick-login-key", kQuickLoginKey, "KEY", "the companion login's signing constant"},
+    {"marker-host", kMarkerHost, "HOST", "the host the recharge pages' markers carry"},
+    {"login-host", kLoginHost, "HOST", "the host name of the login site"},
+    {"slow-ms", kSlowMs, "N", "the delay of the slow faults in ms (default 65000)"},
+    {"autoplay", kAutoplay, "STEP[,STEP...]",
+     "steps the pages take by themselves, in order: signin, alipay, xqtweixin, callbackgame"},
+    {"list-faults", kListFaults, nullptr, "list the fault switches, then exit"},
+    {"help", kHelp, nullptr, "print this help, then exit"},
+};
+
 const char* kUsage =
     "usage: gameshell-sim [--https CERT KEY] [--fault NAME]... [--record FILE]\n"
     "                     [--port-file FILE] [--settings-file FILE] [--set-file FILE]\n"
     "                     [--quick-login-key KEY] [--marker-host HOST] [--login-host HOST]\n"
-    "                     [--slow-ms N] [--autoplay STEP[,STEP...]] [--list-faults]\n"
-    "--autoplay: steps the pages take by themselves, in order, each by the next page that can:\n"
-    "  signin (the login page signs in once its bridge replies came), alipay, xqtweixin,\n"
-    "  callbackgame (a recharge page clicks that button once shown)\n";
+    "                     [--slow-ms N] [--autoplay STEP[,STEP...]] [--list-faults]\n";
+
+void printHelp() {
+  std::cout << kUsage << "\noptions:\n";
+  for (const auto& o : kOptions) {
+    std::string head =
+        std::string("  --") + o.name + (o.argument ? std::string(" ") + o.argument : "");
+    head.resize(std::max<size_t>(head.size() + 1, 34), ' ');
+    std::cout << head << o.meaning << "\n";
+  }
+}
+
+int refuse(const std::string& why) {
+  std::cerr << "gameshell-sim: " << why << "\n" << kUsage;
+  return 2;
+}
 
 bool writeAtomically(const std::filesystem::path& path, const std::string& text) {
   std::filesystem::path tmp = path;
@@ -61,70 +116,82 @@ int main(int argc, char** argv) {
   sim::Options options;
   std::vector<std::string> faults;
   std::filesystem::path portFile, settingsFile, setFile;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto next = [&](int n = 1) {
-      if (i + n >= argc) {
-        std::cerr << "gameshell-sim: " << a << " needs " << n << " value(s)\n" << kUsage;
-        std::exit(2);
+  std::vector<option> longOptions;
+  for (const auto& row : kOptions)
+    longOptions.push_back(
+        {row.name, row.argument ? required_argument : no_argument, nullptr, row.id});
+  longOptions.push_back({nullptr, 0, nullptr, 0});
+  opterr = 0;  // our own messages, which say "gameshell-sim:"
+  for (int id; (id = getopt_long(argc, argv, ":h", longOptions.data(), nullptr)) != -1;) {
+    switch (id) {
+      case kHttps:
+        // The key is the word after the certificate.
+        if (optind >= argc) return refuse("--https needs CERT KEY");
+        options.certFile = optarg;
+        options.keyFile = argv[optind++];
+        break;
+      case kFault:
+        faults.push_back(optarg);
+        break;
+      case kRecord:
+        options.recordFile = optarg;
+        break;
+      case kPortFile:
+        portFile = optarg;
+        break;
+      case kSettingsFile:
+        settingsFile = optarg;
+        break;
+      case kSetFile:
+        setFile = optarg;
+        break;
+      case kQuickLoginKey:
+        options.quickLoginAppKey = optarg;
+        break;
+      case kMarkerHost:
+        options.markerHost = optarg;
+        break;
+      case kLoginHost:
+        options.loginHost = optarg;
+        break;
+      case kSlowMs: {
+        char* end = nullptr;
+        errno = 0;
+        long long ms = std::strtoll(optarg, &end, 10);
+        if (!*optarg || *end || errno || ms < 0 || ms > 86400000)
+          return refuse("--slow-ms needs a whole number of milliseconds from 0 to 86400000");
+        options.slowDelay = std::chrono::milliseconds(ms);
+        break;
       }
-    };
-    if (a == "--https") {
-      next(2);
-      options.certFile = argv[++i];
-      options.keyFile = argv[++i];
-    } else if (a == "--fault") {
-      next();
-      faults.push_back(argv[++i]);
-    } else if (a == "--record") {
-      next();
-      options.recordFile = argv[++i];
-    } else if (a == "--port-file") {
-      next();
-      portFile = argv[++i];
-    } else if (a == "--settings-file") {
-      next();
-      settingsFile = argv[++i];
-    } else if (a == "--set-file") {
-      next();
-      setFile = argv[++i];
-    } else if (a == "--quick-login-key") {
-      next();
-      options.quickLoginAppKey = argv[++i];
-    } else if (a == "--marker-host") {
-      next();
-      options.markerHost = argv[++i];
-    } else if (a == "--login-host") {
-      next();
-      options.loginHost = argv[++i];
-    } else if (a == "--slow-ms") {
-      next();
-      options.slowDelay = std::chrono::milliseconds(std::atol(argv[++i]));
-    } else if (a == "--autoplay") {
-      next();
-      std::string steps = argv[++i];
-      for (size_t from = 0; from <= steps.size();) {
-        size_t comma = std::min(steps.find(',', from), steps.size());
-        std::string step = steps.substr(from, comma - from);
-        if (std::find(std::begin(sim::kAutoplaySteps), std::end(sim::kAutoplaySteps), step) ==
-            std::end(sim::kAutoplaySteps)) {
-          std::cerr << "gameshell-sim: unknown autoplay step \"" << step << "\"\n" << kUsage;
-          return 2;
+      case kAutoplay: {
+        std::string steps = optarg;
+        for (size_t from = 0; from <= steps.size();) {
+          size_t comma = std::min(steps.find(',', from), steps.size());
+          std::string step = steps.substr(from, comma - from);
+          if (std::find(std::begin(sim::kAutoplaySteps), std::end(sim::kAutoplaySteps), step) ==
+              std::end(sim::kAutoplaySteps))
+            return refuse("unknown autoplay step \"" + step + "\"");
+          options.autoplay.push_back(step);
+          from = comma + 1;
         }
-        options.autoplay.push_back(step);
-        from = comma + 1;
+        break;
       }
-    } else if (a == "--list-faults") {
-      for (auto& f : sim::Simulator::faults()) std::cout << f.name << "  " << f.help << "\n";
-      return 0;
-    } else if (a == "--help" || a == "-h") {
-      std::cout << kUsage;
-      return 0;
-    } else {
-      std::cerr << "gameshell-sim: unknown argument " << a << "\n" << kUsage;
-      return 2;
+      case kListFaults:
+        for (auto& f : sim::Simulator::faults()) std::cout << f.name << "  " << f.help << "\n";
+        return 0;
+      case kHelp:
+        printHelp();
+        return 0;
+      case ':':
+        for (const auto& row : kOptions)
+          if (row.id == optopt)
+            return refuse("--" + std::string(row.name) + " needs " + row.argument);
+        return refuse("an option needs a value");
+      default:
+        return refuse("unknown option " + std::string(argv[optind - 1]));
     }
   }
+  if (optind < argc) return refuse("unexpected argument " + std::string(argv[optind]));
 
   // Signals are taken by sigwait below; every thread started later inherits the mask.
   sigset_t stopSignals;

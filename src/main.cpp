@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "EventFeed.h"
+#include "HostOptions.h"
 #include "engine/Application.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
@@ -32,97 +33,6 @@
 #include "skeleton/SkeletonDump.h"
 
 namespace {
-
-const char kUsage[] =
-    "usage: gameshell [--bundle DIR] [--home DIR] [--device FILE] [--set KEY=VALUE]...\n"
-    "                 [--frames N] [--seconds S] [--events FILE|-] [--virtual-time] [--trace]\n"
-    "                 [--screenshot DIR]\n"
-    "       gameshell --dump-skeleton FILE --atlas FILE [--scale S]\n";
-
-struct Options {
-  std::string bundle;
-  std::string home;
-  std::string device;
-  std::vector<std::string> sets;
-  std::optional<long> frames;
-  std::optional<double> seconds;
-  std::string events;
-  bool virtualTime = false;
-  bool trace = false;
-  std::string screenshots;
-  std::string dumpSkeleton;
-  std::string atlas;
-  float scale = 1;
-};
-
-bool parseNumber(const std::string& s, double& out) {
-  char* end = nullptr;
-  out = std::strtod(s.c_str(), &end);
-  return !s.empty() && end && *end == '\0';
-}
-
-// A finite number within [lo, hi] (NaN fails every comparison, so it is refused too).
-bool parseNumberIn(const std::string& s, double lo, double hi, double& out) {
-  return parseNumber(s, out) && out >= lo && out <= hi;
-}
-
-constexpr double kMaxFrames = 2147483647;  // 2^31 - 1
-constexpr double kMaxSeconds = 1e9;
-constexpr double kMinFrameInterval = 0.001;
-constexpr double kMaxFrameInterval = 1;
-
-// Returns an error text, or empty when the command line is good.
-std::string parseOptions(int argc, char** argv, Options& o) {
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= argc) return false;
-      out = argv[++i];
-      return true;
-    };
-    std::string v;
-    double n = 0;
-    if (a == "--bundle") {
-      if (!value(o.bundle)) return "--bundle needs a directory";
-    } else if (a == "--home") {
-      if (!value(o.home)) return "--home needs a directory";
-    } else if (a == "--device") {
-      if (!value(o.device)) return "--device needs a file";
-    } else if (a == "--set") {
-      if (!value(v) || v.find('=') == std::string::npos || v[0] == '=')
-        return "--set needs KEY=VALUE";
-      o.sets.push_back(v);
-    } else if (a == "--frames") {
-      if (!value(v) || !parseNumberIn(v, 0, kMaxFrames, n) || n != static_cast<long>(n))
-        return "--frames needs a whole number from 0 to 2147483647";
-      o.frames = static_cast<long>(n);
-    } else if (a == "--seconds") {
-      if (!value(v) || !parseNumberIn(v, 0, kMaxSeconds, n))
-        return "--seconds needs a number of seconds from 0 to 1e9";
-      o.seconds = n;
-    } else if (a == "--events") {
-      if (!value(o.events)) return "--events needs a file or -";
-    } else if (a == "--virtual-time") {
-      o.virtualTime = true;
-    } else if (a == "--trace") {
-      o.trace = true;
-    } else if (a == "--screenshot") {
-      if (!value(o.screenshots) || o.screenshots.empty()) return "--screenshot needs a directory";
-    } else if (a == "--dump-skeleton") {
-      if (!value(o.dumpSkeleton)) return "--dump-skeleton needs a file";
-    } else if (a == "--atlas") {
-      if (!value(o.atlas)) return "--atlas needs a file";
-    } else if (a == "--scale") {
-      if (!value(v) || !parseNumberIn(v, -1e6, 1e6, n)) return "--scale needs a number";
-      o.scale = static_cast<float>(n);
-    } else if (a == "--help" || a == "-h") {
-      return "help";
-    } else {
-      return "unknown option " + a;
-    }
-  }
-  return {};
-}
 
 // --trace: every trace line, from whichever thread traces it, as one write.
 void tracePrint(std::string_view kind, std::string_view detail) {
@@ -186,16 +96,8 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &sigs, nullptr);
   platform::httpGlobalInit();  // before any thread that might make a transfer
 
-  Options opt;
-  std::string err = parseOptions(argc, argv, opt);
-  if (err == "help") {
-    fputs(kUsage, stdout);
-    return 0;
-  }
-  if (!err.empty()) {
-    fprintf(stderr, "gameshell: %s\n%s", err.c_str(), kUsage);
-    return 2;
-  }
+  HostOptions opt;
+  if (std::optional<int> status = parseHostOptions(argc, argv, opt)) return *status;
 
   if (!opt.dumpSkeleton.empty()) {
     if (opt.atlas.empty()) {
@@ -209,43 +111,8 @@ int main(int argc, char** argv) {
     return runSkeletonDump(skeleton, atlas, opt.scale, std::cout);
   }
 
+  if (int status = applyHostOptions(opt)) return status;
   platform::Bundle& bundle = platform::Bundle::main();
-  std::string bundleDir = opt.bundle.empty() ? GS_DEMO_DIR : opt.bundle;
-  std::string bundleError;
-  if (!bundle.load(bundleDir, &bundleError)) {
-    fprintf(stderr, "gameshell: %s\n", bundleError.c_str());
-    return 2;
-  }
-  std::string settingsError;
-  if (!platform::Settings::shared().loadFile(bundle.path() / "settings.json", &settingsError)) {
-    fprintf(stderr, "gameshell: settings.json: %s\n", settingsError.c_str());
-    return 2;
-  }
-  for (const auto& kv : opt.sets) platform::Settings::shared().setFromArgument(kv);
-  // A frame interval out of range would stall the run loop or never let it sleep.
-  if (auto v = platform::Settings::shared().find("director.animationInterval"); v && !v->empty()) {
-    double interval = 0;
-    if (!parseNumberIn(*v, kMinFrameInterval, kMaxFrameInterval, interval)) {
-      fprintf(stderr,
-              "gameshell: director.animationInterval must be a number of seconds from 0.001 to "
-              "1\n");
-      return 2;
-    }
-  }
-
-  std::filesystem::path home = opt.home.empty() ? platform::Home::defaultRoot(bundle.identifier())
-                                                : std::filesystem::path(opt.home);
-  if (!platform::Home::current().setRoot(home)) {
-    fprintf(stderr, "gameshell: cannot use home directory %s\n", home.c_str());
-    return 2;
-  }
-  if (!opt.device.empty()) {
-    std::string deviceError;
-    if (!platform::DeviceProfile::current().load(opt.device, &deviceError)) {
-      fprintf(stderr, "gameshell: device profile: %s\n", deviceError.c_str());
-      return 2;
-    }
-  }
 
   std::optional<std::filesystem::path> screenshots;
   if (!opt.screenshots.empty()) {

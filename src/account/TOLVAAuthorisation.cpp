@@ -33,7 +33,7 @@ bool& handOffPending() {
 }
 
 std::string apiBase() {
-  return platform::Settings::shared().get("tolva.apiBase", "https://open.tolvalink.com/");
+  return platform::Settings::shared().get("tolva.apiBase");
 }
 
 // Each value is escaped on its own, so a value cannot add items or change the path.
@@ -103,7 +103,7 @@ bool TOLVAAuthorisation::isInstalledTOLVA() {
 
 void TOLVAAuthorisation::goToDownloadTOLVA() {
   platform::UIApplication::sharedApplication().openURL(
-      platform::Settings::shared().get("tolva.downloadURL", "https://www.tolvalink.com/d/"));
+      platform::Settings::shared().get("tolva.downloadURL"));
 }
 
 std::string TOLVAAuthorisation::startAuth(const std::string& appId, const std::string& key) {

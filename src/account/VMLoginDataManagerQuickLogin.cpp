@@ -19,9 +19,6 @@ namespace {
 
 using platform::Value;
 
-const char kQuickLoginURLDefault[] = "https://login.velmora.com/oauth/OAuthToken.asmx/TelUserLogin";
-const char kQuickLoginAppKeyDefault[] = "IRONMARCHKEY7F3A9C21E5B04D86A";
-
 std::vector<std::string> split(const std::string& text, const std::string& separator) {
   std::vector<std::string> pieces;
   size_t start = 0;
@@ -41,11 +38,11 @@ platform::NSError unusableReply() {
 }  // namespace
 
 std::string kQuickLoginURL() {
-  return platform::Settings::shared().get("login.quickLoginURL", kQuickLoginURLDefault);
+  return platform::Settings::shared().get("login.quickLoginURL");
 }
 
 std::string quickLoginAppKey() {
-  return platform::Settings::shared().get("login.quickLoginAppKey", kQuickLoginAppKeyDefault);
+  return platform::Settings::shared().get("login.quickLoginAppKey");
 }
 
 std::optional<std::string> VMLoginDataManager::respondsToUrl() const {

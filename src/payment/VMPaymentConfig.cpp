@@ -1,4 +1,4 @@
-// Each setting is read here and nowhere else, with its default.
+// Each setting is read here and nowhere else; its default is in the settings table.
 #include "payment/VMPaymentConfig.h"
 
 #include "platform/Settings.h"
@@ -11,24 +11,16 @@ VMPaymentConfig& VMPaymentConfig::sharedInstance() {
 
 namespace payment {
 
-namespace {
-const char kConfigURLSetting[] = "payment.configURL";
-const char kConfigURLDefault[] = "https://pay.velmora.com/sdk/paysdk_callback.aspx";
-const char kSandboxURLSetting[] = "payment.sandboxConfigURL";
-const char kSandboxURLDefault[] = "https://paytest.velmora.com/sdk/paysdk_callback.aspx";
-const char kMarkerHostSetting[] = "payment.markerHost";
-}  // namespace
-
 std::string paymentURL() {
-  return platform::Settings::shared().get(kConfigURLSetting, kConfigURLDefault);
+  return platform::Settings::shared().get("payment.configURL");
 }
 
 std::string sandboxPaymentURL() {
-  return platform::Settings::shared().get(kSandboxURLSetting, kSandboxURLDefault);
+  return platform::Settings::shared().get("payment.sandboxConfigURL");
 }
 
 std::string markerHost() {
-  if (auto host = platform::Settings::shared().find(kMarkerHostSetting)) return *host;
+  if (auto host = platform::Settings::shared().find("payment.markerHost")) return *host;
   auto parts = platform::splitURL(paymentURL());
   return parts ? parts->host : std::string();
 }

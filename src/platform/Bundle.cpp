@@ -57,28 +57,30 @@ bool Bundle::load(const std::filesystem::path& dir, std::string* error) {
     return false;
   }
   std::filesystem::path path = std::filesystem::absolute(dir, ec).lexically_normal();
-  std::string bytes;
-  std::optional<Value> info;
-  std::string why;
-  switch (readInputFile(path / "Info.plist", bytes, &why)) {
-    case InputFileStatus::missing:
-      break;
-    case InputFileStatus::failed:
-      if (error) *error = (path / "Info.plist").string() + ": " + why;
-      return false;
-    case InputFileStatus::ok:
-      info = parsePlist(bytes);
-      break;
-  }
-  Value dict = info && info->isDictionary() ? *info : Value(Value::Dictionary{});
-  // The identifier names the home directory: a NUL would silently cut that name short.
-  if (auto id = dict.stringFor("CFBundleIdentifier");
-      id && (id->find('\0') != std::string::npos || stringCutShort(bytes, *id))) {
-    if (error) *error = (path / "Info.plist").string() + ": CFBundleIdentifier contains a NUL";
+  std::filesystem::path plist = path / "Info.plist";
+  auto fail = [&](const std::string& why) {
+    if (error) *error = plist.string() + ": " + why;
     return false;
-  }
+  };
+  std::string bytes, why;
+  if (readInputFile(plist, bytes, &why) != InputFileStatus::ok)
+    return fail(why + " (a bundle needs an Info.plist with its CFBundleIdentifier)");
+  std::optional<Value> info = parsePlist(bytes);
+  if (!info) return fail("not a property list");
+  if (!info->isDictionary()) return fail("not a dictionary");
+  // The identifier names the home directory: a NUL would silently cut that name short, and
+  // anything but the letters, digits, '-' and '.' Apple allows could leave it.
+  auto id = info->stringFor("CFBundleIdentifier");
+  if (!id) return fail("no CFBundleIdentifier text");
+  if (id->find('\0') != std::string::npos || stringCutShort(bytes, *id))
+    return fail("CFBundleIdentifier contains a NUL");
+  if (id->empty() || *id == "." || *id == ".." ||
+      id->find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-.") !=
+          std::string::npos)
+    return fail("CFBundleIdentifier \"" + id->substr(0, 200) +
+                "\" may hold only letters, digits, '-' and '.'");
   path_ = path;
-  info_ = std::move(dict);
+  info_ = std::move(*info);
   return true;
 }
 

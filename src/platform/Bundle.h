@@ -15,9 +15,10 @@ class Bundle {
   // The main bundle; empty until load() succeeds.
   static Bundle& main();
 
-  // Reads Info.plist (a missing or malformed one leaves an empty dictionary). False with `error`
-  // set when `dir` is not a directory, Info.plist cannot be read or is too large, or its
-  // CFBundleIdentifier holds a NUL.
+  // Reads Info.plist. False with `error` set ("PATH: what is wrong") when `dir` is not a
+  // directory, or Info.plist is missing, unreadable, too large, not a property list, not a
+  // dictionary, or lacks a CFBundleIdentifier of letters, digits, '-' and '.' (it names the
+  // home directory).
   bool load(const std::filesystem::path& dir, std::string* error = nullptr);
 
   const std::filesystem::path& path() const { return path_; }

@@ -520,7 +520,7 @@ void httpAllowTransfersAgain() {
 }
 
 double httpTimeoutScale() {
-  double scale = Settings::shared().number("http.timeoutScale", 1);
+  double scale = Settings::shared().number("http.timeoutScale");
   return std::isfinite(scale) && scale > 0 ? scale : 1;
 }
 

@@ -4,8 +4,11 @@
 
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace platform {
@@ -18,7 +21,8 @@ Home& Home::current() {
 }
 
 namespace {
-bool makePrivateDir(const fs::path& p) {
+// 0 or the errno of the step that failed.
+int makePrivateDir(const fs::path& p) {
   std::error_code ec;
   std::vector<fs::path> missing;
   for (fs::path q = p; !q.empty() && !fs::exists(q, ec); q = q.parent_path()) {
@@ -26,37 +30,55 @@ bool makePrivateDir(const fs::path& p) {
     if (q == q.parent_path()) break;
   }
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    if (mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) return errno;
   }
-  return fs::is_directory(p, ec);
+  if (!fs::is_directory(p, ec)) return ec ? ec.value() : ENOTDIR;
+  // Every part below the root is written to: the directory must take new files.
+  if (access(p.c_str(), W_OK | X_OK) != 0) return errno;
+  return 0;
+}
+
+bool absolutePath(const char* text) {
+  return text && *text == '/';
 }
 }  // namespace
 
-bool Home::setRoot(const fs::path& root) {
+bool Home::setRoot(const fs::path& root, std::string* error) {
   std::error_code ec;
   fs::path abs = fs::absolute(root, ec).lexically_normal();
-  if (ec) return false;
+  if (ec) {
+    if (error) *error = ec.message();
+    return false;
+  }
   for (const fs::path& p : {abs, abs / "Documents", abs / "Library", abs / "Library" / "Caches",
                             abs / "Library" / "Preferences", abs / "Library" / "Keychains"}) {
-    if (!makePrivateDir(p)) return false;
+    if (int e = makePrivateDir(p)) {
+      if (error) *error = (p == abs ? std::string() : p.string() + ": ") + std::strerror(e);
+      return false;
+    }
   }
   root_ = abs;
   return true;
 }
 
-fs::path Home::defaultRoot(const std::string& bundleIdentifier) {
+std::optional<fs::path> Home::defaultRoot(const std::string& bundleIdentifier, std::string* error) {
   fs::path base;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); absolutePath(xdg)) {
     base = xdg;
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
+  } else if (const char* home = std::getenv("HOME"); absolutePath(home)) {
     base = fs::path(home) / ".local" / "share";
   } else {
-    base = fs::temp_directory_path();
+    if (error)
+      *error = "no home directory: HOME is not set to an absolute path; give one with --home DIR";
+    return std::nullopt;
   }
-  std::string id = bundleIdentifier.empty() ? "default" : bundleIdentifier;
-  for (char& c : id)
-    if (c == '/' || c == '\\') c = '_';
-  if (id == "." || id == "..") id = "default";
+  const std::string& id = bundleIdentifier;
+  if (id.empty() || id == "." || id == ".." || id.find('/') != std::string::npos) {
+    if (error)
+      *error = "the bundle identifier \"" + id +
+               "\" cannot name a home directory; give one with --home DIR";
+    return std::nullopt;
+  }
   return base / "gameshell" / id;
 }
 

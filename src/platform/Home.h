@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -12,10 +13,14 @@ class Home {
  public:
   static Home& current();
 
-  // Creates the directory tree if needed. False when it cannot be created.
-  bool setRoot(const std::filesystem::path& root);
-  // $XDG_DATA_HOME/gameshell/<bundle id> (or ~/.local/share/...).
-  static std::filesystem::path defaultRoot(const std::string& bundleIdentifier);
+  // Creates the directory tree if needed. False when it cannot be created; `error` gives the
+  // system's reason.
+  bool setRoot(const std::filesystem::path& root, std::string* error = nullptr);
+  // $XDG_DATA_HOME/gameshell/<bundle id>, or $HOME/.local/share/gameshell/<bundle id> when
+  // XDG_DATA_HOME is unset, empty or relative (the XDG rule). Nothing, with `error` set, when
+  // HOME is not an absolute path either or the identifier cannot name a directory.
+  static std::optional<std::filesystem::path> defaultRoot(const std::string& bundleIdentifier,
+                                                          std::string* error = nullptr);
 
   const std::filesystem::path& root() const { return root_; }
   std::filesystem::path documents() const { return root_ / "Documents"; }

@@ -2,7 +2,6 @@
 // entry script runs, because the scripts look for all of them at load time.
 #include "shell/AppDelegate.h"
 
-#include <cstdlib>
 #include <string>
 
 #include "engine/Director.h"
@@ -24,9 +23,11 @@ extern "C" int luaopen_lpeg(lua_State* L);
 
 namespace {
 
+constexpr platform::SettingKey kTextureKeys[] = {"texture.key0", "texture.key1", "texture.key2",
+                                                 "texture.key3"};
+
 uint32_t textureKeyPart(int index) {
-  std::string v = platform::Settings::shared().get("texture.key" + std::to_string(index), "0");
-  return static_cast<uint32_t>(std::strtoul(v.c_str(), nullptr, 0));
+  return static_cast<uint32_t>(platform::Settings::shared().whole(kTextureKeys[index]));
 }
 
 }  // namespace
@@ -54,7 +55,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
   // 2. Frame interval.
   cocos2d::Director::getInstance()->setAnimationInterval(
-      settings.number("director.animationInterval", 1.0 / 30));
+      settings.number("director.animationInterval"));
 
   // 3. The script engine and its single state.
   cocos2d::LuaEngine* engine = cocos2d::LuaEngine::getInstance();
@@ -79,8 +80,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
   startupTrace("modules-registered");
 
   // 5. Script key and sign.
-  std::string key = settings.get("script.key", "RBmistval");
-  std::string sign = settings.get("script.sign", "QN");
+  std::string key = settings.get("script.key");
+  std::string sign = settings.get("script.sign");
   stack->setXXTEAKeyAndSign(key.data(), static_cast<int>(key.size()), sign.data(),
                             static_cast<int>(sign.size()));
 
@@ -95,7 +96,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
   // 8. The entry script; its result is not examined.
   startupTrace("entry-script");
-  engine->executeScriptFile(settings.get("script.entry", "src/main.lua").c_str());
+  engine->executeScriptFile(settings.get("script.entry").c_str());
   return true;
 }
 

@@ -25,8 +25,6 @@
 
 namespace {
 
-const char kProbeHostSetting[] = "systemutil.probeHost";
-const char kProbeHostDefault[] = "www.apple.com";
 const char kUUIDKey[] = "velmora";
 
 // NSString intValue: leading blanks, an optional sign, then digits; 0 when there are none.
@@ -88,7 +86,7 @@ std::string SystemUtil::getISPID() {
 
 int SystemUtil::getNetWokType() {
   auto monitor = platform::Reachability::reachabilityWithHostName(
-      platform::Settings::shared().get(kProbeHostSetting, kProbeHostDefault));
+      platform::Settings::shared().get("systemutil.probeHost"));
   int status = monitor ? monitor->currentReachabilityStatus() : platform::NotReachable;
   int base = status == platform::ReachableViaWiFi   ? 1
              : status == platform::ReachableViaWWAN ? 2

@@ -114,7 +114,7 @@ TEST_F(QuickLoginFlowTest, SignsInOverHttpAndHttps) {
     platform::Settings::shared().clear();
     startSim({}, https);
     ASSERT_EQ(platform::Settings::shared()
-                  .get("login.quickLoginURL", "")
+                  .get("login.quickLoginURL")
                   .rfind(https ? "https:" : "http:", 0),
               0u);
 

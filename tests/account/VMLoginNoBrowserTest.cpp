@@ -5,17 +5,14 @@
 
 #include <string>
 
-#include "platform/Plist.h"
-#include "platform/Value.h"
+#include "support/TestBundle.h"
 #include "support/TestSupport.h"
 
 namespace {
 
 TEST(VMLoginNoBrowserTest, TheLoginPageFailsNamingTheSettingAndTheRunGoesOn) {
-  testsupport::TempDir bundle, home;
-  platform::Value info = platform::Value::Dictionary{};
-  info.set("CFBundleIdentifier", "com.example.nobrowser");
-  ASSERT_TRUE(platform::writePlistFile(bundle / "Info.plist", info));
+  testsupport::TestBundle bundle("com.example.nobrowser");
+  testsupport::TempDir home;
   testsupport::writeFile(bundle / "src/main.lua",
                          "SDKUtil:openLogin()\nprint('login page asked for')\n");
   auto r = testsupport::runGameshell(

@@ -32,7 +32,7 @@ class VMLoginTest : public devicetest::DeviceTest {
     ASSERT_TRUE(sim_->start()) << sim_->error();
     for (const auto& [key, value] : sim_->settings()) platform::Settings::shared().set(key, value);
     platform::Settings::shared().set("login.probeHost", "probe.example");
-    resultURL_ = platform::Settings::shared().get("login.resultURL", "");
+    resultURL_ = platform::Settings::shared().get("login.resultURL");
     ASSERT_FALSE(resultURL_.empty());
     window_ = showGameWindow();
     probe()->stopNotifier();
@@ -80,7 +80,7 @@ class VMLoginTest : public devicetest::DeviceTest {
     auto calls = open();
     auto web = VMLogin::login().vmWebView();
     EXPECT_TRUE(web);
-    if (web) waitForPage(*web, platform::Settings::shared().get("login.pageURL", ""));
+    if (web) waitForPage(*web, platform::Settings::shared().get("login.pageURL"));
     return calls;
   }
   static void waitForPage(platform::UIWebView& web, const std::string& url) {
@@ -282,7 +282,7 @@ TEST_F(VMLoginTest, OpeningShowsThePageOverTheRootView) {
   // The page loads from the login page address; its load takes the overlay away.
   ASSERT_TRUE(platform::RunLoop::main().runUntil(
       [&] { return web->currentPageURL().has_value() && !web->isLoading(); }, 30));
-  EXPECT_EQ(*web->currentPageURL(), platform::Settings::shared().get("login.pageURL", ""));
+  EXPECT_EQ(*web->currentPageURL(), platform::Settings::shared().get("login.pageURL"));
   EXPECT_EQ(VMLoginLoadingView::sharedInstance()->superview(), nullptr);
   // The bridge's close request takes the view off screen and drops the callbacks.
   VMLogin::login().removeView(*web);

@@ -45,20 +45,29 @@ TEST(ValueTest, PlistRoundTripBinaryAndXml) {
 
 TEST(ValueTest, SettingsFileAndOverrides) {
   testsupport::TempDir dir;
-  testsupport::writeFile(dir / "settings.json", R"({"a":"1","b":2,"c":true})");
+  testsupport::writeFile(
+      dir / "settings.json",
+      R"({"script.sign":"1","http.timeoutScale":2,"login.testSdk":false,"no.such":1})");
   auto& s = platform::Settings::shared();
   s.clear();
-  ASSERT_TRUE(s.loadFile(dir / "settings.json"));
-  EXPECT_EQ(s.get("a", "x"), "1");
-  EXPECT_EQ(s.number("b", 0), 2);
-  EXPECT_TRUE(s.flag("c", false));
-  EXPECT_TRUE(s.setFromArgument("a=over=ride"));
-  EXPECT_EQ(s.get("a", "x"), "over=ride");
-  EXPECT_FALSE(s.setFromArgument("=x"));
-  EXPECT_EQ(s.get("missing", "dflt"), "dflt");
-  testsupport::writeFile(dir / "bad.json", "[1,2");
+  std::vector<std::string> unknown;
+  ASSERT_TRUE(s.loadFile(dir / "settings.json", nullptr, &unknown));
+  EXPECT_EQ(unknown, std::vector<std::string>{"no.such"});
+  EXPECT_EQ(s.get("script.sign"), "1");
+  EXPECT_EQ(s.number("http.timeoutScale"), 2);
+  EXPECT_FALSE(s.flag("login.testSdk"));
+  EXPECT_TRUE(s.setFromArgument("script.sign=over=ride"));
+  EXPECT_EQ(s.get("script.sign"), "over=ride");
   std::string err;
+  EXPECT_FALSE(s.setFromArgument("=x", &err));
+  EXPECT_FALSE(s.setFromArgument("no.such=1", &err));
+  EXPECT_EQ(err, "unknown setting no.such (see --help-settings)");
+  // Unset keys read the table's default.
+  EXPECT_EQ(s.get("script.entry"), "src/main.lua");
+  EXPECT_EQ(s.whole("login.appID"), 1297042507u);
+  testsupport::writeFile(dir / "bad.json", "{\n  \"script.sign\": [1,2");
   EXPECT_FALSE(s.loadFile(dir / "bad.json", &err));
-  EXPECT_EQ(s.get("a", "x"), "over=ride");
+  EXPECT_EQ(err.rfind((dir / "bad.json").string() + ":2:", 0), 0u) << err;
+  EXPECT_EQ(s.get("script.sign"), "over=ride");
   s.clear();
 }

@@ -2,14 +2,17 @@
 // standard error and the run goes on.
 #include <gtest/gtest.h>
 
+#include "support/TestBundle.h"
 #include "support/TestSupport.h"
 
 using testsupport::runGameshell;
 using testsupport::TempDir;
+using testsupport::TestBundle;
 using testsupport::writeFile;
 
 TEST(KitEventsHostTest, KitResultsWithNothingWaitingSayOneLineEach) {
-  TempDir bundle, home;
+  TestBundle bundle;
+  TempDir home;
   writeFile(bundle / "src/main.lua", "");
   writeFile(bundle / "events.txt",
             "alipay-result {\"resultStatus\":\"9000\"}\nalipay-result nope\n"

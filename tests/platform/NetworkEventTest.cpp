@@ -1,14 +1,17 @@
 // The host's "network" event: what the scripts' network type says after each change.
 #include <gtest/gtest.h>
 
+#include "support/TestBundle.h"
 #include "support/TestSupport.h"
 
 using testsupport::runGameshell;
 using testsupport::TempDir;
+using testsupport::TestBundle;
 using testsupport::writeFile;
 
 TEST(NetworkEventTest, ChangesWhatEveryMonitorReports) {
-  TempDir bundle, home;
+  TestBundle bundle;
+  TempDir home;
   writeFile(bundle / "src/main.lua", R"(
     local d = cc.Director:getInstance():getEventDispatcher()
     for _, n in ipairs({"event_come_to_background", "event_come_to_foreground"}) do

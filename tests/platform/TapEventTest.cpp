@@ -2,14 +2,17 @@
 // with the title as written; the lifecycle notices run without complaint.
 #include <gtest/gtest.h>
 
+#include "support/TestBundle.h"
 #include "support/TestSupport.h"
 
 using testsupport::runGameshell;
 using testsupport::TempDir;
+using testsupport::TestBundle;
 using testsupport::writeFile;
 
 TEST(TapEventTest, ATapWithoutAControlSaysSoOnceAndTheNoticesRun) {
-  TempDir bundle, home;
+  TestBundle bundle;
+  TempDir home;
   writeFile(bundle / "src/main.lua", "");
   writeFile(bundle / "events.txt",
             "tap 关闭  x\nstatus-bar-frame\nmemory-warning\nforeground\nquit\n");

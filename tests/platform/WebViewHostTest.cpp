@@ -13,8 +13,8 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/Plist.h"
 #include "support/LocalHttpServer.h"
+#include "support/TestBundle.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -41,9 +41,6 @@ class WebViewHostTest : public ::testing::Test {
       });
     }
     ASSERT_GT(http_.start(), 0);
-    platform::Value info = platform::Value::Dictionary{};
-    info.set("CFBundleIdentifier", "com.example.webhost");
-    ASSERT_TRUE(platform::writePlistFile(bundle_ / "Info.plist", info));
   }
   void writeMain(const std::string& firstPage) {
     writeFile(bundle_ / "src/main.lua",
@@ -111,7 +108,8 @@ class WebViewHostTest : public ::testing::Test {
   }
 
   testsupport::LocalHttpServer http_;
-  TempDir bundle_, home_;
+  testsupport::TestBundle bundle_{"com.example.webhost"};
+  TempDir home_;
   std::mutex mutex_;
   std::condition_variable cv_;
   std::vector<std::string> hits_;

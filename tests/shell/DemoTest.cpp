@@ -11,6 +11,7 @@
 
 #include "DemoRun.h"
 #include "sim/Text.h"
+#include "support/TestBundle.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -23,7 +24,7 @@ const char kTolvaKey[] = "CANARYTOLVAKEY0c0ffee0123456789";
 const char kRegCode[] = "CANARYREGCODE5521";
 const char kQuickLoginKey[] = "CANARYQUICKKEY9137";
 const char kScriptKey[] = "CANARYSCRIPTKEY77";
-const char kTextureKey[] = "CANARYTEXTUREKEY31";
+const char kTextureKey[] = "0xCA9A7E31";  // a texture key part is a 32-bit number
 const char kShareKey[] = "CANARYSHAREKEY4402";
 const char kWeiboSecret[] = "CANARYWEIBOSECRET86";
 const char kWeChatSecret[] = "CANARYWECHATSECRET23";
@@ -74,8 +75,7 @@ bool simulatorRunning(const TempDir& work) {
 
 // The device identifier the demo's home holds, asked of SystemUtil in a second run.
 std::string deviceUUID(const TempDir& work) {
-  TempDir bundle;
-  fs::copy_file(testsupport::sourceDir() / "demo/Info.plist", bundle / "Info.plist");
+  testsupport::TestBundle bundle(testsupport::demoInfo());
   writeFile(bundle / "src/main.lua", "print('uuid=' .. SystemUtil:getUUID(true))\nos.exit(0)\n");
   auto r = testsupport::runGameshell({"--bundle", bundle.path().string(), "--home",
                                       (work / "home").string(), "--device",

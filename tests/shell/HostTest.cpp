@@ -7,10 +7,12 @@
 #include <functional>
 
 #include "engine/xxtea.h"
+#include "support/TestBundle.h"
 #include "support/TestSupport.h"
 
 using testsupport::runGameshell;
 using testsupport::TempDir;
+using testsupport::TestBundle;
 using testsupport::writeFile;
 
 namespace {
@@ -30,7 +32,7 @@ class HostTest : public ::testing::Test {
     if (pos == std::string::npos) return -1;
     return static_cast<int>(std::count(out.begin(), out.begin() + static_cast<long>(pos), '\n'));
   }
-  TempDir bundle;
+  TestBundle bundle;
   TempDir home;
 };
 
@@ -285,7 +287,7 @@ TEST_F(HostTest, UnusableInputFilesAreRefusedWithTheirReason) {
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "") << c.says;
   }
-  std::filesystem::remove(bundle / "Info.plist");
+  bundle.writeInfo("com.example.test");
   auto r = runGameshell(args({"--device", (bundle / "profile.json").string(), "--screenshot",
                               (home / "shots/new").string(), "--frames", "1"}));
   EXPECT_EQ(r.exitCode, 0) << r.err;

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "EndToEnd.h"
-#include "platform/Plist.h"
 #include "platform/Value.h"
 #include "sim/Simulator.h"
+#include "support/TestBundle.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -58,7 +58,7 @@ class LoginEndToEndTest : public ::testing::Test {
     platform::Value info = platform::Value::Dictionary{};
     info.set("CFBundleIdentifier", "com.example.star");
     info.set("CFBundleDisplayName", "Star");
-    ASSERT_TRUE(platform::writePlistFile(bundle_ / "Info.plist", info));
+    bundle_.writeInfo(info);
     writeFile(bundle_ / "src/main.lua", kScript);
     writeFile(device_ / "device.json", std::string(R"({"identifierForVendor": ")") + kVendorId +
                                            R"(", "installedSchemes": ["vmironmarch"],)" +
@@ -90,7 +90,7 @@ class LoginEndToEndTest : public ::testing::Test {
   }
 
   std::unique_ptr<sim::Simulator> sim_;
-  TempDir bundle_;
+  testsupport::TestBundle bundle_;
   TempDir device_;
 };
 

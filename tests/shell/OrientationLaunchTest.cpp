@@ -2,6 +2,7 @@
 // so "config.json" is read (and a broken one reported) at start-up.
 #include <gtest/gtest.h>
 
+#include "support/TestBundle.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -20,7 +21,8 @@ TEST(OrientationLaunchTest, ConfigIsReadWhenTheWindowBecomesKey) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    testsupport::TempDir bundle, home;
+    testsupport::TestBundle bundle;
+    testsupport::TempDir home;
     testsupport::writeFile(bundle / "src/main.lua", "");
     if (c.config) testsupport::writeFile(bundle / "config.json", c.config);
     auto r = testsupport::runGameshell({"--bundle", bundle.path().string(), "--home",

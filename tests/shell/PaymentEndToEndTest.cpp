@@ -8,10 +8,10 @@
 
 #include "EndToEnd.h"
 #include "platform/Json.h"
-#include "platform/Plist.h"
 #include "platform/Value.h"
 #include "platform/kits/AlipaySDK.h"
 #include "sim/Simulator.h"
+#include "support/TestBundle.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -36,7 +36,7 @@ class PaymentEndToEndTest : public ::testing::Test {
     ASSERT_TRUE(sim_.start()) << sim_.error();
     platform::Value info = *platform::parseJson(R"({"CFBundleIdentifier": "com.example.star",
         "CFBundleURLTypes": [{"CFBundleURLSchemes": ["abc"]}]})");
-    ASSERT_TRUE(platform::writePlistFile(bundle_ / "Info.plist", info));
+    bundle_.writeInfo(info);
     writeFile(bundle_ / "src/main.lua", kScript);
   }
   void TearDown() override { sim_.stop(); }
@@ -47,7 +47,7 @@ class PaymentEndToEndTest : public ::testing::Test {
   }
 
   sim::Simulator sim_;
-  TempDir bundle_;
+  testsupport::TestBundle bundle_;
 };
 
 using Events = std::vector<std::string>;

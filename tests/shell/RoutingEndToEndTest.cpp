@@ -8,9 +8,9 @@
 
 #include "EndToEnd.h"
 #include "platform/Json.h"
-#include "platform/Plist.h"
 #include "platform/Value.h"
 #include "sim/Simulator.h"
+#include "support/TestBundle.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -32,7 +32,7 @@ class RoutingEndToEndTest : public ::testing::Test {
     platform::Value info = *platform::parseJson(R"({"CFBundleIdentifier": "com.example.star",
         "CFBundleURLTypes": [{"CFBundleURLSchemes": [")" +
                                                 std::string(scheme) + R"("]}]})");
-    ASSERT_TRUE(platform::writePlistFile(bundle_ / "Info.plist", info));
+    bundle_.writeInfo(info);
     writeFile(bundle_ / "src/main.lua", script);
   }
 
@@ -45,7 +45,7 @@ class RoutingEndToEndTest : public ::testing::Test {
   }
 
   sim::Simulator sim_;
-  TempDir bundle_;
+  testsupport::TestBundle bundle_;
 };
 
 // The companion app signs the player in and returns through the game's login scheme; the

@@ -1,16 +1,19 @@
 // The host events that play other apps and the push service, through the gameshell binary.
 #include <gtest/gtest.h>
 
+#include "support/TestBundle.h"
 #include "support/TestSupport.h"
 
 namespace {
 
 using testsupport::runGameshell;
 using testsupport::TempDir;
+using testsupport::TestBundle;
 using testsupport::writeFile;
 
 TEST(RoutingHostTest, IncomingUrlsNotificationsAndTokensWithoutSecretsInAnyLine) {
-  TempDir bundle, home;
+  TestBundle bundle;
+  TempDir home;
   writeFile(bundle / "src/main.lua", "print('up')");
   writeFile(bundle / "events",
             "open-url vm1297042507://option=login&accountSession=SESS-CANARY "

@@ -75,11 +75,11 @@ class SDKUtilTest : public devicetest::DeviceTest {
   bool signIn(const std::string& query) {
     auto web = VMLogin::login().vmWebView();
     if (!web) return false;
-    std::string page = platform::Settings::shared().get("login.pageURL", "");
+    std::string page = platform::Settings::shared().get("login.pageURL");
     if (!platform::RunLoop::main().runUntil(
             [&] { return web->currentPageURL() == page && !web->isLoading(); }, 30))
       return false;
-    std::string url = platform::Settings::shared().get("login.resultURL", "") + query;
+    std::string url = platform::Settings::shared().get("login.resultURL") + query;
     return VMLogin::login().webViewShouldStartLoadWithRequest(
         *web, platform::NSURLRequest::requestWithURL(url), platform::UIWebViewNavigationTypeOther);
   }

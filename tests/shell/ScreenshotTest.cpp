@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "sim/Simulator.h"
+#include "support/TestBundle.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -15,8 +16,8 @@ using testsupport::TempDir;
 TEST(ScreenshotTest, TheHeadlessEngineShowsNothingSoNothingIsWritten) {
   sim::Simulator simulator;
   ASSERT_TRUE(simulator.start()) << simulator.error();
-  TempDir bundle, home;
-  fs::copy_file(testsupport::sourceDir() / "demo/Info.plist", bundle / "Info.plist");
+  testsupport::TestBundle bundle(testsupport::demoInfo());
+  TempDir home;
   testsupport::writeFile(bundle / "src/main.lua", "SDKUtil:openLogin()\n");
   testsupport::writeFile(bundle / "events.txt", "await web-finish /sdk2/index.html\nquit\n");
   std::vector<std::string> args = {"--bundle",

@@ -373,7 +373,8 @@ TEST(SimProgramTest, RefusesUnknownFaultsAndArguments) {
        {std::vector<std::string>{"--fault", "nope"}, std::vector<std::string>{"--bogus"},
         std::vector<std::string>{"--https", "only-one"},
         std::vector<std::string>{"--autoplay", "signin,,alipay"},
-        std::vector<std::string>{"--autoplay", "paypal"}}) {
+        std::vector<std::string>{"--autoplay", "paypal"},
+        std::vector<std::string>{"--slow-ms", "soon"}, std::vector<std::string>{"positional"}}) {
     SimProcess p(args);
     EXPECT_EQ(p.line(), "");
     EXPECT_EQ(p.waitExit(), 2);
@@ -382,6 +383,10 @@ TEST(SimProgramTest, RefusesUnknownFaultsAndArguments) {
   std::string first = list.line();
   EXPECT_EQ(first.rfind("quick-login-slow ", 0), 0u) << first;
   EXPECT_EQ(list.waitExit(), 0);
+  // getopt_long: "--opt=value" as well as "--opt value".
+  SimProcess joined({"--slow-ms=5", "--autoplay=signin", "--list-faults"});
+  EXPECT_EQ(joined.line(), first);
+  EXPECT_EQ(joined.waitExit(), 0);
 }
 
 }  // namespace

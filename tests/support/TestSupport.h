@@ -38,6 +38,7 @@ struct RunOptions {
   std::string stdinText;
   bool repeatStdin = false;       // feed stdinText over and over until the process stops reading
   std::string terminateOnOutput;  // SIGTERM once standard output contains this (empty: never)
+  std::vector<std::string> env = {};  // in the child: "NAME=VALUE" sets NAME, "NAME" unsets it
 };
 
 // Runs the gameshell binary with the given arguments; stdin text is fed when given.

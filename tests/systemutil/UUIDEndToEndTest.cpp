@@ -3,15 +3,16 @@
 
 #include <regex>
 
-#include "platform/Plist.h"
+#include "support/TestBundle.h"
 #include "support/TestSupport.h"
 
 namespace {
 
 using testsupport::TempDir;
+using testsupport::TestBundle;
 using testsupport::writeFile;
 
-std::string runOnce(const TempDir& bundle, const TempDir& home, const std::string& vendorId) {
+std::string runOnce(const TestBundle& bundle, const TempDir& home, const std::string& vendorId) {
   TempDir device;
   writeFile(device / "device.json", "{\"identifierForVendor\": \"" + vendorId + "\"}");
   auto r =
@@ -25,11 +26,8 @@ std::string runOnce(const TempDir& bundle, const TempDir& home, const std::strin
 }
 
 TEST(UUIDEndToEnd, StableAcrossRunsOnTheSameHome) {
-  TempDir bundle;
+  TestBundle bundle("com.example.star");
   TempDir home;
-  platform::Value info = platform::Value::Dictionary{};
-  info.set("CFBundleIdentifier", "com.example.star");
-  ASSERT_TRUE(platform::writePlistFile(bundle / "Info.plist", info));
   writeFile(bundle / "src/main.lua", "print('uuid=' .. SystemUtil:getUUID(true))\n");
 
   std::string first = runOnce(bundle, home, "5D0C7A12-9B3E-4F61-8A2D-C47E19B0F365");

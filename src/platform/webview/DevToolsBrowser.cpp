@@ -96,7 +96,7 @@ std::string gError;
 
 std::vector<std::string> browserArguments(const std::filesystem::path& profile) {
   std::vector<std::string> args = {
-      Settings::shared().get("webview.chromiumPath", "chromium-headless-shell"),
+      Settings::shared().get("webview.chromiumPath"),
       "--remote-debugging-pipe",
       "--user-data-dir=" + profile.string(),
       "--disable-gpu",

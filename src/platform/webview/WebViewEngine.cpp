@@ -9,7 +9,7 @@
 namespace platform {
 
 std::unique_ptr<WebViewEngine> makeWebViewEngine(WebViewEngineHost& host) {
-  std::string name = Settings::shared().get("webview.engine", "headless");
+  std::string name = Settings::shared().get("webview.engine");
   if (name == "chromium") return std::make_unique<ChromiumWebViewEngine>(host);
   if (name != "headless") {
     static bool told = false;
