@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "platform/UITap.h"
 #include "platform/WebView.h"
 #include "platform/kits/KitEvents.h"
+#include "platform/kits/KitThread.h"
 #include "platform/kits/PushKit.h"
 #include "platform/kits/ShareKit.h"
 #include "shell/AppController.h"
@@ -35,10 +37,23 @@ constexpr size_t kLongestLine = 1 << 20;
 constexpr size_t kRecentTraceLines = 4096;
 constexpr double kAwaitSeconds = 10;
 
+// Decimal only ("1.5", "2e-1"): strtod alone would also take "0x10", "inf" and "nan".
 bool parseSeconds(const std::string& s, double& out) {
-  char* end = nullptr;
-  out = std::strtod(s.c_str(), &end);
-  return !s.empty() && end && *end == '\0' && out >= 0 && out <= 1e9;
+  size_t i = 0, digits = 0;
+  while (i < s.size() && isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
+  if (i < s.size() && s[i] == '.')
+    for (++i; i < s.size() && isdigit(static_cast<unsigned char>(s[i]));) ++i, ++digits;
+  if (digits == 0) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    size_t start = i;
+    while (i < s.size() && isdigit(static_cast<unsigned char>(s[i]))) ++i;
+    if (i == start) return false;
+  }
+  if (i != s.size()) return false;
+  out = std::strtod(s.c_str(), nullptr);
+  return out >= 0 && out <= 1e9;
 }
 
 std::string trimmed(std::string s) {
@@ -67,16 +82,18 @@ void onMemoryWarning(EventFeed& feed, const std::string&) {
 // A finger on the frontmost enabled control titled exactly the rest of the line.
 void onTap(EventFeed&, const std::string& title) {
   if (!platform::tapControlTitled(title))
-    fprintf(stderr, "gameshell: tap: no enabled control titled %s\n", title.c_str());
+    fprintf(stderr, "gameshell: tap: no enabled control titled %s\n",
+            platform::echoed(title).c_str());
 }
 
 void onStatusBarFrame(EventFeed&, const std::string&) {
   platform::UIApplication::sharedApplication().postStatusBarFrameChange();
 }
 
-// A platform kit reporting from its own thread; the message is exactly what follows "relay ".
+// A platform kit reporting from the kits' thread; the message is exactly what follows "relay ".
+// The feed waits for it, so relay and lifecycle lines keep their order.
 void onRelay(EventFeed&, const std::string& message) {
-  std::thread([&message] { SDKUtilIOSImp::sharedInstance().sendMessage(message); }).join();
+  platform::runOnKitThread([copy = message] { SDKUtilIOSImp::sharedInstance().sendMessage(copy); });
 }
 
 // The vendor kits' reports: the rest of the line is the result, verbatim.
@@ -137,7 +154,7 @@ void onDeviceToken(EventFeed& feed, const std::string& hex) {
 void onWait(EventFeed& feed, const std::string& arg) {
   double s = 0;
   if (!parseSeconds(arg, s)) {
-    fprintf(stderr, "gameshell: bad wait: %s\n", arg.c_str());
+    fprintf(stderr, "gameshell: bad wait: %s\n", platform::echoed(arg).c_str());
     return;
   }
   platform::RunLoop::main().addTimer(s, 0, feed.hold());
@@ -147,7 +164,8 @@ void onWait(EventFeed& feed, const std::string& arg) {
 void onNetwork(EventFeed&, const std::string& arg) {
   platform::NetworkStatus status = platform::NotReachable;
   if (!platform::parseNetworkStatus(arg, status)) {
-    fprintf(stderr, "gameshell: bad network: %s (none, wifi or cellular)\n", arg.c_str());
+    fprintf(stderr, "gameshell: bad network: %s (none, wifi or cellular)\n",
+            platform::echoed(arg).c_str());
     return;
   }
   platform::setNetworkStatusForAll(status);
@@ -360,7 +378,7 @@ void EventFeed::awaitTrace(const std::string& kind, const std::string& text) {
                       std::chrono::duration<double>(kAwaitSeconds));
   auto timer = std::make_shared<platform::RunLoop::TimerId>(0);
   std::weak_ptr<Awaiter> weak = awaiter_;
-  std::string what = kind + (text.empty() ? "" : " " + text);
+  std::string what = platform::echoed(kind + (text.empty() ? "" : " " + text));
   *timer = platform::RunLoop::main().addTimer(0.05, 0.05, [=] {
     auto awaiter = weak.lock();
     if (!awaiter) return;
@@ -474,7 +492,7 @@ void EventFeed::handle(std::string line) {
   std::string argument = sp == std::string::npos ? "" : line.substr(sp + 1);
   auto it = events().find(name);
   if (it == events().end()) {
-    fprintf(stderr, "gameshell: unknown event: %s\n", name.c_str());
+    fprintf(stderr, "gameshell: unknown event: %s\n", platform::echoed(name).c_str());
     return;
   }
   if (!it->second.verbatim) {

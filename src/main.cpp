@@ -1,7 +1,11 @@
 // The host program: plays the operating system for the shell. It builds the platform from a
 // bundle, a home directory and a device profile, launches the application as iOS would, feeds
 // lifecycle events from an events file, and drives the main run loop until a limit is reached.
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -137,27 +141,32 @@ void tracePrint(std::string_view kind, std::string_view detail) {
   fflush(stdout);
 }
 
-// SIGINT and SIGTERM end the run as the system's termination would. One thread takes them with
-// sigwait; stop() wakes it with a signal of its own and joins it, so it never posts to a run loop
-// that is going away.
+// SIGINT and SIGTERM end the run as the system's termination would. One thread takes them from a
+// signalfd, started before anything else so that a signal is taken even while the main thread is
+// blocked opening an input file (a FIFO with no writer). Until the application has launched
+// nothing needs closing in order, so a signal then ends the process at once; afterwards it is
+// delivered as termination on the main run loop. stop() wakes the thread through a pipe and
+// joins it, so it never posts to a run loop that is going away.
 class SignalWatcher {
  public:
-  SignalWatcher(const sigset_t& sigs, AppController& controller) {
-    thread_ = std::thread([this, sigs, &controller] {
-      int sig = 0;
-      if (sigwait(&sigs, &sig) != 0) return;
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (stopping_) return;
-      platform::httpAbandonAll();  // a synchronous fetch on the main thread returns at once
-      platform::RunLoop::main().post([&controller] {
-        controller.applicationWillTerminate();
-        platform::RunLoop::main().stop();
-      });
-    });
+  explicit SignalWatcher(const sigset_t& sigs) {
+    signals_ = signalfd(-1, &sigs, SFD_CLOEXEC);
+    if (signals_ < 0 || pipe2(wake_, O_CLOEXEC) != 0) return;
+    thread_ = std::thread([this] { watch(); });
   }
-  ~SignalWatcher() { stop(); }
+  ~SignalWatcher() {
+    stop();
+    for (int fd : {signals_, wake_[0], wake_[1]})
+      if (fd >= 0) close(fd);
+  }
   SignalWatcher(const SignalWatcher&) = delete;
   SignalWatcher& operator=(const SignalWatcher&) = delete;
+
+  // From now on a signal is delivered to `controller` as termination.
+  void launched(AppController& controller) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    controller_ = &controller;
+  }
 
   void stop() {
     {
@@ -165,13 +174,43 @@ class SignalWatcher {
       if (stopping_) return;
       stopping_ = true;
     }
-    pthread_kill(thread_.native_handle(), SIGTERM);
-    thread_.join();
+    if (thread_.joinable()) {
+      char c = 0;
+      ssize_t ignored = write(wake_[1], &c, 1);
+      (void)ignored;
+      thread_.join();
+    }
   }
 
  private:
+  void watch() {
+    for (;;) {
+      pollfd fds[2] = {{signals_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+      if (poll(fds, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        return;
+      }
+      if (fds[1].revents) return;
+      signalfd_siginfo info{};
+      if (read(signals_, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) continue;
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (stopping_) return;
+      if (!controller_) _exit(128 + static_cast<int>(info.ssi_signo));
+      AppController* controller = controller_;
+      platform::httpAbandonAll();  // a synchronous fetch on the main thread returns at once
+      platform::RunLoop::main().post([controller] {
+        controller->applicationWillTerminate();
+        platform::RunLoop::main().stop();
+      });
+      return;
+    }
+  }
+
   std::mutex mutex_;
   bool stopping_ = false;
+  AppController* controller_ = nullptr;
+  int signals_ = -1;
+  int wake_[2] = {-1, -1};
   std::thread thread_;
 };
 
@@ -185,6 +224,7 @@ int main(int argc, char** argv) {
   sigaddset(&sigs, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &sigs, nullptr);
   platform::httpGlobalInit();  // before any thread that might make a transfer
+  SignalWatcher signals(sigs);
 
   Options opt;
   std::string err = parseOptions(argc, argv, opt);
@@ -289,7 +329,6 @@ int main(int argc, char** argv) {
             eventsError.c_str());
     return 2;
   }
-  SignalWatcher signals(sigs, controller);
   // Every way out from here (the limits, quit, a signal, os.exit) shuts down through these.
   if (screenshots) {
     shell::startWebViewScreenshots(*screenshots);
@@ -300,6 +339,7 @@ int main(int argc, char** argv) {
   cocos2d::Application::addShutdownHook([&feed] { feed.close(); });
   cocos2d::Application::addShutdownHook([&signals] { signals.stop(); });
 
+  signals.launched(controller);
   controller.applicationDidFinishLaunchingWithOptions();
   controller.applicationDidBecomeActive();
 

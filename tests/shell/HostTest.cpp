@@ -1,10 +1,15 @@
 // End-to-end runs of the host program on small bundles written to a temp dir.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "engine/xxtea.h"
 #include "support/TestSupport.h"
@@ -373,6 +378,105 @@ TEST_F(HostTest, AwaitHoldsTheFeedUntilATraceLineWithOrWithoutTrace) {
     // gives up with one line.
     EXPECT_EQ(testsupport::hostMessages(r.err),
               "gameshell: await launched: no such trace line within 10 s\n");
+  }
+}
+
+// Starts gameshell with its output thrown away; its pid.
+pid_t spawnHost(const std::vector<std::string>& args) {
+  std::string bin = testsupport::gameshellBinary();
+  std::vector<char*> argv = {bin.data()};
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDWR);
+    for (int fd : {0, 1, 2}) dup2(null, fd);
+    execv(bin.c_str(), argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// Whether the process gets blocked opening a FIFO that has no writer (its main thread waits in
+// the kernel for a partner), within a bound that only a hung test reaches.
+bool blockedOnAFifo(pid_t pid) {
+  for (int i = 0; i < 3000; ++i) {
+    std::string wchan = testsupport::readFile("/proc/" + std::to_string(pid) + "/wchan");
+    if (wchan == "wait_for_partner" || wchan == "fifo_open") return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// How the process ended (128 + N for signal N), or -1 when it is still running well past any
+// prompt end; it is then killed.
+int endOf(pid_t pid) {
+  int status = 0;
+  for (int i = 0; i < 3000 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (waitpid(pid, &status, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// An input file that is a FIFO with no writer holds start-up, but a signal still ends the run;
+// with a writer the FIFO is an events source like any file.
+TEST_F(HostTest, AFifoWithNoWriterHoldsStartUpButNotASignal) {
+  writeMain("print('up')");
+  std::string fifo = (home / "events.fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const char* option : {"--events", "--device"}) {
+    for (int sig : {SIGTERM, SIGINT}) {
+      pid_t pid = spawnHost(args({option, fifo}));
+      ASSERT_GT(pid, 0);
+      ASSERT_TRUE(blockedOnAFifo(pid)) << option;
+      kill(pid, sig);
+      EXPECT_EQ(endOf(pid), 128 + sig) << option << " " << sig;
+    }
+  }
+  pid_t pid = spawnHost(args({"--events", fifo}));
+  ASSERT_GT(pid, 0);
+  int writer = open(fifo.c_str(), O_WRONLY);  // once gameshell opens it
+  ASSERT_GE(writer, 0);
+  const std::string lines = "wait 0.1\nquit\n";
+  EXPECT_EQ(write(writer, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  close(writer);
+  EXPECT_EQ(endOf(pid), 0);
+}
+
+// A wait takes decimal seconds only; a complaint shows at most 200 bytes of what it was given.
+TEST_F(HostTest, BadLinesSayWhatIsWrongBriefly) {
+  writeMain("print('up')");
+  const std::string longName(1 << 20, 'x');
+  struct Case {
+    std::string line;
+    std::string says;  // empty: no complaint
+  } cases[] = {
+      {"wait 0x10", "gameshell: bad wait: 0x10\n"},
+      {"wait inf", "gameshell: bad wait: inf\n"},
+      {"wait nan", "gameshell: bad wait: nan\n"},
+      {"wait 1e10", "gameshell: bad wait: 1e10\n"},
+      {"wait -1", "gameshell: bad wait: -1\n"},
+      {"wait 1.5.2", "gameshell: bad wait: 1.5.2\n"},
+      {"wait .", "gameshell: bad wait: .\n"},
+      {"wait 0.25", ""},
+      {"wait 2e-1", ""},
+      {"wait .5", ""},
+      {"wait 1.", ""},
+      {longName, "gameshell: unknown event: " + std::string(200, 'x') + "...\n"},
+      {"tap " + longName,
+       "gameshell: tap: no enabled control titled " + std::string(200, 'x') + "...\n"},
+      {"network " + longName,
+       "gameshell: bad network: " + std::string(200, 'x') + "... (none, wifi or cellular)\n"},
+  };
+  for (const auto& c : cases) {
+    writeFile(bundle / "events.txt", c.line + "\nquit\n");
+    auto r = runGameshell(args({"--events", (bundle / "events.txt").string()}));
+    EXPECT_EQ(testsupport::hostMessages(r.err), c.says) << c.line.substr(0, 20);
+    EXPECT_EQ(r.out, "up\n");
   }
 }
 
