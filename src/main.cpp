@@ -22,6 +22,7 @@
 #include "engine/Application.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
+#include "engine/LuaStack.h"
 #include "platform/Bundle.h"
 #include "platform/DeviceProfile.h"
 #include "platform/HTTPTransfer.h"
@@ -146,7 +147,8 @@ void tracePrint(std::string_view kind, std::string_view detail) {
 // blocked opening an input file (a FIFO with no writer). Until the application has launched
 // nothing needs closing in order, so a signal then ends the process at once; afterwards it is
 // delivered as termination on the main run loop. stop() wakes the thread through a pipe and
-// joins it, so it never posts to a run loop that is going away.
+// joins it, so it never posts to a run loop that is going away; a signal taken before then is
+// the run's way out and sets its exit status.
 class SignalWatcher {
  public:
   explicit SignalWatcher(const sigset_t& sigs) {
@@ -167,6 +169,8 @@ class SignalWatcher {
     std::lock_guard<std::mutex> lock(mutex_);
     controller_ = &controller;
   }
+  // The signal that ended the run, 0 when none did. After stop().
+  int takenSignal() const { return signal_; }
 
   void stop() {
     {
@@ -195,7 +199,9 @@ class SignalWatcher {
       if (read(signals_, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) continue;
       std::lock_guard<std::mutex> lock(mutex_);
       if (stopping_) return;
-      if (!controller_) _exit(128 + static_cast<int>(info.ssi_signo));
+      int sig = static_cast<int>(info.ssi_signo);
+      if (!controller_) _exit(128 + sig);
+      signal_ = sig;
       AppController* controller = controller_;
       platform::httpAbandonAll();  // a synchronous fetch on the main thread returns at once
       platform::RunLoop::main().post([controller] {
@@ -209,6 +215,7 @@ class SignalWatcher {
   std::mutex mutex_;
   bool stopping_ = false;
   AppController* controller_ = nullptr;
+  int signal_ = 0;
   int signals_ = -1;
   int wake_[2] = {-1, -1};
   std::thread thread_;
@@ -246,7 +253,12 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::string skeleton = std::filesystem::absolute(opt.dumpSkeleton, ec).string();
     std::string atlas = std::filesystem::absolute(opt.atlas, ec).string();
-    return runSkeletonDump(skeleton, atlas, opt.scale, std::cout);
+    if (runSkeletonDump(skeleton, atlas, opt.scale, std::cout) != 0) {
+      fprintf(stderr, "gameshell: cannot dump skeleton %s with atlas %s\n",
+              opt.dumpSkeleton.c_str(), opt.atlas.c_str());
+      return 2;
+    }
+    return 0;
   }
 
   platform::Bundle& bundle = platform::Bundle::main();
@@ -311,7 +323,6 @@ int main(int argc, char** argv) {
   cocos2d::Director::getInstance()->getEventDispatcher()->setDispatchObserver(
       [](const std::string& name) { platform::trace("dispatch", platform::traceField(name)); });
 
-  int exitCode = 0;
   long frames = 0;
   if (opt.frames) {
     long limit = *opt.frames;
@@ -322,7 +333,7 @@ int main(int argc, char** argv) {
   }
 
   AppController controller;
-  EventFeed feed(controller, exitCode);
+  EventFeed feed(controller);
   std::string eventsError;
   if (!opt.events.empty() && !feed.open(opt.events, &eventsError)) {
     fprintf(stderr, "gameshell: cannot read events file %s: %s\n", opt.events.c_str(),
@@ -348,5 +359,9 @@ int main(int argc, char** argv) {
   if (!loop.stopped()) loop.run(until);
 
   cocos2d::Application::shutdown();
-  return exitCode;
+  // os.exit never comes here: its code is the status. Then a signal, then a failed run.
+  int scriptErrors = cocos2d::LuaStack::uncaughtErrors();
+  if (scriptErrors > 0) fprintf(stderr, "gameshell: %d script error(s)\n", scriptErrors);
+  if (signals.takenSignal() != 0) return 128 + signals.takenSignal();
+  return scriptErrors > 0 || feed.failures() > 0 ? 1 : 0;
 }

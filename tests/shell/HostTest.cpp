@@ -119,14 +119,18 @@ TEST_F(HostTest, EntryScriptFoundAsLuacOrEncrypted) {
   EXPECT_EQ(r.out, "other key\n");
 }
 
+// The run goes on after the entry script fails, and then ends as a failed run.
 TEST_F(HostTest, MissingOrFailingEntryScriptStillRunsTheFrameLoop) {
   auto r = runGameshell(args({"--frames", "3", "--trace"}));
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.out.find("trace: launched"), std::string::npos);
+  EXPECT_EQ(testsupport::hostMessages(r.err), "gameshell: 1 script error(s)\n");
   writeMain("error('broken script')");
-  r = runGameshell(args({"--frames", "3"}));
-  EXPECT_EQ(r.exitCode, 0);
+  r = runGameshell(args({"--frames", "3", "--trace"}));
+  EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("broken script"), std::string::npos);
+  EXPECT_NE(r.out.find("trace: launched"), std::string::npos);
+  EXPECT_EQ(testsupport::hostMessages(r.err), "gameshell: 1 script error(s)\n");
 }
 
 const char kListeners[] = R"(
@@ -304,16 +308,22 @@ TEST_F(HostTest, UnusableInputFilesAreRefusedWithTheirReason) {
   }
 }
 
+// A signal is delivered as termination, everything closes in order, and the status says which
+// signal ended the run.
 TEST_F(HostTest, SigtermEndsTheRunAsTermination) {
   writeMain("print('up')");
-  // Once the run is up, so the signal meets the host's own handling.
-  testsupport::RunOptions untilLaunched;
-  untilLaunched.terminateOnOutput = "trace: launched";
-  auto r =
-      runGameshell({"--bundle", bundle.path().string(), "--home", home.path().string(), "--trace"},
-                   untilLaunched);
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_NE(r.out.find("trace: will-terminate"), std::string::npos) << r.out;
+  for (int sig : {SIGTERM, SIGINT}) {
+    // Once the run is up, so the signal meets the host's own handling.
+    testsupport::RunOptions untilLaunched;
+    untilLaunched.terminateOnOutput = "trace: launched";
+    untilLaunched.signal = sig;
+    auto r = runGameshell(
+        {"--bundle", bundle.path().string(), "--home", home.path().string(), "--trace"},
+        untilLaunched);
+    EXPECT_EQ(r.exitCode, 128 + sig) << r.err;
+    EXPECT_NE(r.out.find("trace: will-terminate"), std::string::npos) << r.out;
+    EXPECT_EQ(testsupport::hostMessages(r.err), "");
+  }
 }
 
 // A writer that never stops: the limits and signals still end the run, and the reader thread
@@ -341,7 +351,7 @@ TEST_F(HostTest, EndlessStandardInputStillEndsAtTheLimitOrSignal) {
                    testsupport::RunOptions{.stdinText = lines,
                                            .repeatStdin = true,
                                            .terminateOnOutput = "trace: dispatch pay_success"});
-  EXPECT_EQ(r.exitCode, 0) << r.err.substr(0, 2000);
+  EXPECT_EQ(r.exitCode, 128 + SIGTERM) << r.err.substr(0, 2000);
   EXPECT_NE(r.out.find("trace: will-terminate"), std::string::npos);
 
   // While the feed is held, the reader takes a few lines and then the writer waits.
@@ -367,7 +377,7 @@ TEST_F(HostTest, AwaitHoldsTheFeedUntilATraceLineWithOrWithoutTrace) {
     std::vector<std::string> a = {"--events", (bundle / "events.txt").string()};
     if (trace) a.push_back("--trace");
     auto r = runGameshell(args(a));
-    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(r.exitCode, 1) << r.err;  // the second await timed out
     const std::string& o = r.out;
     // The background comes only after the relayed event was dispatched.
     int success = lineOf(o, "listener pay_success");
@@ -377,7 +387,8 @@ TEST_F(HostTest, AwaitHoldsTheFeedUntilATraceLineWithOrWithoutTrace) {
     // The first await finds "launched" traced before it; the second finds that line used up and
     // gives up with one line.
     EXPECT_EQ(testsupport::hostMessages(r.err),
-              "gameshell: await launched: no such trace line within 10 s\n");
+              "gameshell: " + (bundle / "events.txt").string() +
+                  ":5: await launched: no such trace line within 10 s\n");
   }
 }
 
@@ -455,28 +466,108 @@ TEST_F(HostTest, BadLinesSayWhatIsWrongBriefly) {
     std::string line;
     std::string says;  // empty: no complaint
   } cases[] = {
-      {"wait 0x10", "gameshell: bad wait: 0x10\n"},
-      {"wait inf", "gameshell: bad wait: inf\n"},
-      {"wait nan", "gameshell: bad wait: nan\n"},
-      {"wait 1e10", "gameshell: bad wait: 1e10\n"},
-      {"wait -1", "gameshell: bad wait: -1\n"},
-      {"wait 1.5.2", "gameshell: bad wait: 1.5.2\n"},
-      {"wait .", "gameshell: bad wait: .\n"},
+      {"wait 0x10", "bad wait: 0x10\n"},
+      {"wait inf", "bad wait: inf\n"},
+      {"wait nan", "bad wait: nan\n"},
+      {"wait 1e10", "bad wait: 1e10\n"},
+      {"wait -1", "bad wait: -1\n"},
+      {"wait 1.5.2", "bad wait: 1.5.2\n"},
+      {"wait .", "bad wait: .\n"},
       {"wait 0.25", ""},
       {"wait 2e-1", ""},
       {"wait .5", ""},
       {"wait 1.", ""},
-      {longName, "gameshell: unknown event: " + std::string(200, 'x') + "...\n"},
-      {"tap " + longName,
-       "gameshell: tap: no enabled control titled " + std::string(200, 'x') + "...\n"},
+      {longName, "unknown event: " + std::string(200, 'x') + "...\n"},
+      {"tap " + longName, "tap: no enabled control titled " + std::string(200, 'x') + "...\n"},
       {"network " + longName,
-       "gameshell: bad network: " + std::string(200, 'x') + "... (none, wifi or cellular)\n"},
+       "bad network: " + std::string(200, 'x') + "... (none, wifi or cellular)\n"},
+  };
+  const std::string at = "gameshell: " + (bundle / "events.txt").string() + ":2: ";
+  for (const auto& c : cases) {
+    writeFile(bundle / "events.txt", "# the line below\n" + c.line + "\nquit\n");
+    auto r = runGameshell(args({"--events", (bundle / "events.txt").string()}));
+    EXPECT_EQ(testsupport::hostMessages(r.err), c.says.empty() ? "" : at + c.says)
+        << c.line.substr(0, 20);
+    EXPECT_EQ(r.exitCode, c.says.empty() ? 0 : 1) << c.line.substr(0, 20);
+    EXPECT_EQ(r.out, "up\n");
+  }
+}
+
+// How a run ends, by what its events and scripts did: a line that could not be played, or a
+// script error that no pcall caught, fails it (the run goes on all the same); os.exit's code
+// comes before everything, then a signal, then a failure. Each complaint names its line.
+TEST_F(HostTest, TheExitStatusSaysWhetherTheRunHappenedAsWritten) {
+  const char* listeners = R"(
+    local d = cc.Director:getInstance():getEventDispatcher()
+    d:addCustomEventListener("event_come_to_background", function() print("bg") end)
+    d:addCustomEventListener("event_come_to_foreground", function() error("in a listener") end)
+  )";
+  const char* exitOnBackground = R"(
+    local d = cc.Director:getInstance():getEventDispatcher()
+    d:addCustomEventListener("event_come_to_foreground", function() error("in a listener") end)
+    d:addCustomEventListener("event_come_to_background", function() os.exit(EXIT) end)
+  )";
+  struct Case {
+    const char* name;
+    std::string script;  // src/main.lua
+    std::string events;
+    bool fromStdin;
+    const char* signalOn;  // SIGTERM once this trace line comes (empty: none)
+    int status;
+    std::string says;  // the host's own lines; "@" stands for "gameshell: SOURCE:"
+  } cases[] = {
+      {"played as written", listeners,
+       "background\n# a comment\n\n  memory-warning\nwait 0.1\nrelay OnSuccess\nquit\n", false, "",
+       0, ""},
+      {"an unknown line, then quit", "", "memory-warning\nbogus\nquit\n", false, "", 1,
+       "@2: unknown event: bogus\n"},
+      {"malformed lines", "",
+       "open-url\nnotification [1]\ndevice-token xyz\nwait soon\nnetwork 5g\nawait\nquit\n", false,
+       "", 1,
+       "@1: open-url: no URL given\n@2: notification: not a JSON object\n"
+       "@3: device-token: expected an even number of hexadecimal digits\n@4: bad wait: soon\n"
+       "@5: bad network: 5g (none, wifi or cellular)\n@6: await needs a trace kind\n"},
+      {"a kit event with nothing waiting", "", "share-result cancel\nquit\n", false, "", 1,
+       "@1: share-result: no share menu is waiting for a result\n"},
+      {"standard input", "", "memory-warning\n\nbogus\nquit\n", true, "", 1,
+       "@3: unknown event: bogus\n"},
+      {"an overlong line on standard input", "",
+       "memory-warning\n" + std::string((1 << 20) + 10, 'x') + "\nmemory-warning\nquit\n", true, "",
+       1, "@2: events line longer than 1048576 bytes skipped\n"},
+      {"a syntax error in the entry script", "local = 1", "quit\n", false, "", 1,
+       "gameshell: 1 script error(s)\n"},
+      {"a run-time error in the entry script", "print('up') error('boom')", "quit\n", false, "", 1,
+       "gameshell: 1 script error(s)\n"},
+      {"errors in a listener", listeners, "foreground\nbackground\nforeground\nquit\n", false, "",
+       1, "gameshell: 2 script error(s)\n"},
+      {"an error in a scheduled function",
+       "local n = 0\ncc.Director:getInstance():getScheduler():scheduleScriptFunc(function()\n"
+       "  n = n + 1\n  if n == 2 then error('in a scheduled function') end\nend, 0, false)",
+       "wait 0.5\nquit\n", false, "", 1, "gameshell: 1 script error(s)\n"},
+      {"errors a pcall caught", "pcall(error, 'caught')\nprint(pcall(require, 'src.nosuch'))",
+       "quit\n", false, "", 0, ""},
+      {"os.exit after failures", std::string("EXIT = 5\n") + exitOnBackground,
+       "bogus\nforeground\nbackground\nquit\n", false, "", 5, "@1: unknown event: bogus\n"},
+      {"os.exit(0) after failures", std::string("EXIT = 0\n") + exitOnBackground,
+       "bogus\nforeground\nbackground\nquit\n", false, "", 0, "@1: unknown event: bogus\n"},
+      {"a signal after failures", listeners, "bogus\nforeground\nmemory-warning\n", false,
+       "purgeCachedData", 128 + SIGTERM,
+       "@1: unknown event: bogus\ngameshell: 1 script error(s)\n"},
   };
   for (const auto& c : cases) {
-    writeFile(bundle / "events.txt", c.line + "\nquit\n");
-    auto r = runGameshell(args({"--events", (bundle / "events.txt").string()}));
-    EXPECT_EQ(testsupport::hostMessages(r.err), c.says) << c.line.substr(0, 20);
-    EXPECT_EQ(r.out, "up\n");
+    writeMain(c.script);
+    writeFile(bundle / "events.txt", c.events);
+    std::string source = c.fromStdin ? "-" : (bundle / "events.txt").string();
+    testsupport::RunOptions run;
+    if (c.fromStdin) run.stdinText = c.events;
+    if (*c.signalOn) run.terminateOnOutput = std::string("trace: ") + c.signalOn;
+    auto r = testsupport::readHostRun(runGameshell(args({"--events", source, "--trace"}), run));
+    EXPECT_EQ(r.result.exitCode, c.status) << c.name << "\n" << r.result.err.substr(0, 2000);
+    std::string says;
+    for (char ch : c.says) says += ch == '@' ? "gameshell: " + source + ":" : std::string(1, ch);
+    EXPECT_EQ(testsupport::hostMessages(r.result.err), says) << c.name;
+    // The run went on after every failure: the start-up completed and the feed reached its end.
+    EXPECT_TRUE(r.traced("launched")) << c.name;
   }
 }
 
@@ -500,11 +591,18 @@ TEST(HostDumpTest, DumpSkeletonPrintsJsonOrFails) {
   EXPECT_NE(r.out.find("\"bones\""), std::string::npos);
   r = runGameshell({"--dump-skeleton", "/nonexistent/hero.skel", "--atlas",
                     (src / "demo/res/hero.atlas").string()});
-  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.exitCode, 2);  // refused like any unusable input
   EXPECT_TRUE(r.out.empty());
-  EXPECT_FALSE(r.err.empty());
+  EXPECT_NE(testsupport::hostMessages(r.err).find("/nonexistent/hero.skel"), std::string::npos)
+      << r.err;
+  r = runGameshell({"--dump-skeleton", (src / "demo/res/hero.skel").string(), "--atlas",
+                    "/nonexistent/hero.atlas"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(testsupport::hostMessages(r.err).find("/nonexistent/hero.atlas"), std::string::npos)
+      << r.err;
   r = runGameshell({"--dump-skeleton", "x.skel"});
   EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("gameshell:"), std::string::npos);
 }
 
 }  // namespace
