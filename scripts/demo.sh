@@ -12,6 +12,8 @@
 # GS_DEMO_ENGINE: the web view engine, "headless" (default: demo/events.txt plays the pages) or
 #   "chromium" (the pages run their own scripts in chromium-headless-shell; the simulator is
 #   started with --autoplay signin,alipay,xqtweixin and demo/events-chromium.txt plays the kits).
+# Exits with gameshell's status (1 when a line of the events file could not be played), after
+# stopping the simulator.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 engine=${GS_DEMO_ENGINE:-headless}

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "platform/UITap.h"
 #include "platform/WebView.h"
 #include "platform/kits/KitEvents.h"
+#include "platform/kits/KitThread.h"
 #include "platform/kits/PushKit.h"
 #include "platform/kits/ShareKit.h"
 #include "shell/AppController.h"
@@ -35,10 +37,23 @@ constexpr size_t kLongestLine = 1 << 20;
 constexpr size_t kRecentTraceLines = 4096;
 constexpr double kAwaitSeconds = 10;
 
+// Decimal only ("1.5", "2e-1"): strtod alone would also take "0x10", "inf" and "nan".
 bool parseSeconds(const std::string& s, double& out) {
-  char* end = nullptr;
-  out = std::strtod(s.c_str(), &end);
-  return !s.empty() && end && *end == '\0' && out >= 0 && out <= 1e9;
+  size_t i = 0, digits = 0;
+  while (i < s.size() && isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
+  if (i < s.size() && s[i] == '.')
+    for (++i; i < s.size() && isdigit(static_cast<unsigned char>(s[i]));) ++i, ++digits;
+  if (digits == 0) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    size_t start = i;
+    while (i < s.size() && isdigit(static_cast<unsigned char>(s[i]))) ++i;
+    if (i == start) return false;
+  }
+  if (i != s.size()) return false;
+  out = std::strtod(s.c_str(), nullptr);
+  return out >= 0 && out <= 1e9;
 }
 
 std::string trimmed(std::string s) {
@@ -65,33 +80,34 @@ void onMemoryWarning(EventFeed& feed, const std::string&) {
 }
 
 // A finger on the frontmost enabled control titled exactly the rest of the line.
-void onTap(EventFeed&, const std::string& title) {
+void onTap(EventFeed& feed, const std::string& title) {
   if (!platform::tapControlTitled(title))
-    fprintf(stderr, "gameshell: tap: no enabled control titled %s\n", title.c_str());
+    feed.complain("tap: no enabled control titled " + platform::echoed(title));
 }
 
 void onStatusBarFrame(EventFeed&, const std::string&) {
   platform::UIApplication::sharedApplication().postStatusBarFrameChange();
 }
 
-// A platform kit reporting from its own thread; the message is exactly what follows "relay ".
+// A platform kit reporting from the kits' thread; the message is exactly what follows "relay ".
+// The feed waits for it, so relay and lifecycle lines keep their order.
 void onRelay(EventFeed&, const std::string& message) {
-  std::thread([&message] { SDKUtilIOSImp::sharedInstance().sendMessage(message); }).join();
+  platform::runOnKitThread([copy = message] { SDKUtilIOSImp::sharedInstance().sendMessage(copy); });
 }
 
 // The vendor kits' reports: the rest of the line is the result, verbatim.
-void onAlipayResult(EventFeed&, const std::string& json) {
+void onAlipayResult(EventFeed& feed, const std::string& json) {
   std::string complaint = platform::alipayResultEvent(json);
-  if (!complaint.empty()) fprintf(stderr, "gameshell: %s\n", complaint.c_str());
+  if (!complaint.empty()) feed.complain(complaint);
 }
-void onWechatpayResult(EventFeed&, const std::string& text) {
+void onWechatpayResult(EventFeed& feed, const std::string& text) {
   std::string complaint = platform::wechatpayResultEvent(text);
-  if (!complaint.empty()) fprintf(stderr, "gameshell: %s\n", complaint.c_str());
+  if (!complaint.empty()) feed.complain(complaint);
 }
 
-void onShareResult(EventFeed&, const std::string& text) {
+void onShareResult(EventFeed& feed, const std::string& text) {
   std::string complaint = platform::shareResultEvent(text);
-  if (!complaint.empty()) fprintf(stderr, "gameshell: %s\n", complaint.c_str());
+  if (!complaint.empty()) feed.complain(complaint);
 }
 
 // Another app opens URL, naming itself as SOURCE when given. The application implements the
@@ -105,7 +121,7 @@ void onOpenURL(EventFeed& feed, const std::string& arg) {
     if (start != std::string::npos) source = arg.substr(start);
   }
   if (url.empty()) {
-    fprintf(stderr, "gameshell: open-url: no URL given\n");
+    feed.complain("open-url: no URL given");
     return;
   }
   platform::trace("incoming-url",
@@ -117,7 +133,7 @@ void onOpenURL(EventFeed& feed, const std::string& arg) {
 void onNotification(EventFeed& feed, const std::string& json) {
   auto userInfo = platform::parseJson(json);
   if (!userInfo || !userInfo->isDictionary()) {
-    fprintf(stderr, "gameshell: notification: not a JSON object\n");
+    feed.complain("notification: not a JSON object");
     return;
   }
   feed.controller().applicationDidReceiveRemoteNotification(*userInfo);
@@ -127,7 +143,7 @@ void onNotification(EventFeed& feed, const std::string& json) {
 void onDeviceToken(EventFeed& feed, const std::string& hex) {
   auto token = platform::bytesFromHex(hex);
   if (!token || token->empty()) {
-    fprintf(stderr, "gameshell: device-token: expected an even number of hexadecimal digits\n");
+    feed.complain("device-token: expected an even number of hexadecimal digits");
     return;
   }
   feed.controller().applicationDidRegisterForRemoteNotificationsWithDeviceToken(*token);
@@ -137,17 +153,17 @@ void onDeviceToken(EventFeed& feed, const std::string& hex) {
 void onWait(EventFeed& feed, const std::string& arg) {
   double s = 0;
   if (!parseSeconds(arg, s)) {
-    fprintf(stderr, "gameshell: bad wait: %s\n", arg.c_str());
+    feed.complain("bad wait: " + platform::echoed(arg));
     return;
   }
   platform::RunLoop::main().addTimer(s, 0, feed.hold());
 }
 
 // What every reachability monitor reports from now on; the changed ones post their notices.
-void onNetwork(EventFeed&, const std::string& arg) {
+void onNetwork(EventFeed& feed, const std::string& arg) {
   platform::NetworkStatus status = platform::NotReachable;
   if (!platform::parseNetworkStatus(arg, status)) {
-    fprintf(stderr, "gameshell: bad network: %s (none, wifi or cellular)\n", arg.c_str());
+    feed.complain("bad network: " + platform::echoed(arg) + " (none, wifi or cellular)");
     return;
   }
   platform::setNetworkStatusForAll(status);
@@ -155,10 +171,10 @@ void onNetwork(EventFeed&, const std::string& arg) {
 
 // As a script in the front web view's page setting location. The URL is never echoed: it may
 // carry a token.
-void onPageNavigate(EventFeed&, const std::string& url) {
+void onPageNavigate(EventFeed& feed, const std::string& url) {
   auto web = platform::frontWebView();
   if (!web) {
-    fprintf(stderr, "gameshell: page-navigate: no web view is shown\n");
+    feed.complain("page-navigate: no web view is shown");
     return;
   }
   web->navigateFromPage(url);
@@ -170,7 +186,7 @@ void onAwait(EventFeed& feed, const std::string& arg) {
   std::string kind = arg.substr(0, sp);
   std::string text = sp == std::string::npos ? "" : arg.substr(arg.find_first_not_of(" \t", sp));
   if (kind.empty()) {
-    fprintf(stderr, "gameshell: await needs a trace kind\n");
+    feed.complain("await needs a trace kind");
     return;
   }
   feed.awaitTrace(kind, text);
@@ -178,7 +194,6 @@ void onAwait(EventFeed& feed, const std::string& arg) {
 
 void onQuit(EventFeed& feed, const std::string&) {
   feed.controller().applicationWillTerminate();
-  feed.setExitCode(0);
   platform::RunLoop::main().stop();
 }
 
@@ -213,14 +228,14 @@ const std::map<std::string, EventFeed::Event>& EventFeed::events() {
 struct EventFeed::Input {
   std::mutex mutex;
   std::condition_variable space;
-  std::deque<std::string> lines;
+  std::deque<Line> lines;
   bool closed = false;
   bool wakePosted = false;
   int stopPipe[2] = {-1, -1};
   std::thread reader;
 
   // Called by the reader; blocks while the queue is full. False once closed.
-  bool push(std::string line, const std::weak_ptr<bool>& feedAlive, EventFeed* feed) {
+  bool push(Line line, const std::weak_ptr<bool>& feedAlive, EventFeed* feed) {
     std::unique_lock<std::mutex> lock(mutex);
     space.wait(lock, [&] { return closed || lines.size() < kQueuedLines; });
     if (closed) return false;
@@ -236,8 +251,7 @@ struct EventFeed::Input {
   }
 
   void read(const std::weak_ptr<bool>& feedAlive, EventFeed* feed) {
-    std::string partial;
-    bool overlong = false;
+    Line partial{1, {}, false};
     char buf[4096];
     for (;;) {
       pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
@@ -251,23 +265,22 @@ struct EventFeed::Input {
       if (n <= 0) break;
       for (ssize_t i = 0; i < n; ++i) {
         if (buf[i] != '\n') {
-          if (partial.size() < kLongestLine) {
-            partial += buf[i];
+          if (partial.text.size() < kLongestLine) {
+            partial.text += buf[i];
           } else {
-            overlong = true;
+            // Played as a line that says so, in its place.
+            partial.overlong = true;
+            partial.text.clear();
+            partial.text.shrink_to_fit();
           }
           continue;
         }
-        if (overlong) {
-          fprintf(stderr, "gameshell: events line longer than %zu bytes skipped\n", kLongestLine);
-        } else if (!push(std::move(partial), feedAlive, feed)) {
-          return;
-        }
-        partial.clear();
-        overlong = false;
+        size_t next = partial.number + 1;
+        if (!push(std::move(partial), feedAlive, feed)) return;
+        partial = Line{next, {}, false};
       }
     }
-    if (!partial.empty() && !overlong) push(std::move(partial), feedAlive, feed);
+    if (!partial.text.empty() || partial.overlong) push(std::move(partial), feedAlive, feed);
   }
 
   void close() {
@@ -327,8 +340,8 @@ struct EventFeed::Awaiter {
   }
 };
 
-EventFeed::EventFeed(AppController& controller, int& exitCode)
-    : controller_(controller), exitCode_(exitCode), awaiter_(std::make_shared<Awaiter>()) {
+EventFeed::EventFeed(AppController& controller)
+    : controller_(controller), awaiter_(std::make_shared<Awaiter>()) {
   traceObserver_ = platform::addTraceObserver(
       [awaiter = awaiter_](std::string_view kind, std::string_view detail) {
         awaiter->observe(kind, detail);
@@ -360,8 +373,10 @@ void EventFeed::awaitTrace(const std::string& kind, const std::string& text) {
                       std::chrono::duration<double>(kAwaitSeconds));
   auto timer = std::make_shared<platform::RunLoop::TimerId>(0);
   std::weak_ptr<Awaiter> weak = awaiter_;
-  std::string what = kind + (text.empty() ? "" : " " + text);
-  *timer = platform::RunLoop::main().addTimer(0.05, 0.05, [=] {
+  std::string what = platform::echoed(kind + (text.empty() ? "" : " " + text));
+  std::weak_ptr<bool> feedAlive = alive_;
+  size_t line = current_;
+  *timer = platform::RunLoop::main().addTimer(0.05, 0.05, [=, this] {
     auto awaiter = weak.lock();
     if (!awaiter) return;
     {
@@ -372,7 +387,8 @@ void EventFeed::awaitTrace(const std::string& kind, const std::string& text) {
         awaiter->pending = false;
         awaiter->resume = nullptr;
         awaiter->recent.clear();
-        fprintf(stderr, "gameshell: await %s: no such trace line within 10 s\n", what.c_str());
+        if (auto alive = feedAlive.lock(); alive && *alive)
+          complainAt(line, "await " + what + ": no such trace line within 10 s");
         platform::RunLoop::main().post(resume);
       }
     }
@@ -385,6 +401,7 @@ EventFeed::~EventFeed() {
 }
 
 bool EventFeed::open(const std::string& source, std::string* error) {
+  source_ = source;
   if (source == "-") {
     input_ = std::make_shared<Input>();
     if (pipe(input_->stopPipe) != 0) {
@@ -399,10 +416,10 @@ bool EventFeed::open(const std::string& source, std::string* error) {
   std::string text;
   if (platform::readInputFile(source, text, error) != platform::InputFileStatus::ok) return false;
   size_t start = 0;
-  while (start < text.size()) {
+  for (size_t number = 1; start < text.size(); ++number) {
     size_t nl = text.find('\n', start);
     if (nl == std::string::npos) nl = text.size();
-    lines_.push_back(text.substr(start, nl - start));
+    lines_.push_back({number, text.substr(start, nl - start), false});
     start = nl + 1;
   }
   schedulePump();
@@ -459,10 +476,25 @@ void EventFeed::pump() {
       schedulePump();
       return;
     }
-    std::string line = std::move(lines_.front());
+    Line line = std::move(lines_.front());
     lines_.pop_front();
-    handle(std::move(line));
+    current_ = line.number;
+    if (line.overlong) {
+      complain("events line longer than " + std::to_string(kLongestLine) + " bytes skipped");
+      continue;
+    }
+    handle(std::move(line.text));
   }
+}
+
+void EventFeed::complain(const std::string& text) {
+  complainAt(current_, text);
+}
+
+void EventFeed::complainAt(size_t line, const std::string& text) {
+  ++failures_;
+  std::string out = "gameshell: " + source_ + ":" + std::to_string(line) + ": " + text + "\n";
+  fwrite(out.data(), 1, out.size(), stderr);
 }
 
 void EventFeed::handle(std::string line) {
@@ -474,7 +506,7 @@ void EventFeed::handle(std::string line) {
   std::string argument = sp == std::string::npos ? "" : line.substr(sp + 1);
   auto it = events().find(name);
   if (it == events().end()) {
-    fprintf(stderr, "gameshell: unknown event: %s\n", name.c_str());
+    complain("unknown event: " + platform::echoed(name));
     return;
   }
   if (!it->second.verbatim) {

@@ -1,8 +1,10 @@
 // The events feed: plays lifecycle and platform events from a file or standard input, one line
 // at a time on the main thread. Each event is a small handler in one table (EventFeed.cpp); a new
-// event is a handler function and a row there.
+// event is a handler function and a row there. A line that could not be played as written says
+// so in one line, "gameshell: SOURCE:LINE: WHAT", and counts as a failure of the run.
 #pragma once
 
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <map>
@@ -23,7 +25,7 @@ class EventFeed {
   // Every event the feed knows, by name.
   static const std::map<std::string, Event>& events();
 
-  EventFeed(AppController& controller, int& exitCode);
+  explicit EventFeed(AppController& controller);
   ~EventFeed();  // close()
   EventFeed(const EventFeed&) = delete;
   EventFeed& operator=(const EventFeed&) = delete;
@@ -36,7 +38,10 @@ class EventFeed {
 
   // For handlers.
   AppController& controller() { return controller_; }
-  void setExitCode(int code) { exitCode_ = code; }
+  // The line being played could not be played as written: says so with its place, and counts.
+  void complain(const std::string& text);
+  // How many lines could not be played as written.
+  int failures() const { return failures_; }
   // Holds the feed: it plays no further lines until the returned function is called on the main
   // thread (it does nothing once the feed is closed).
   std::function<void()> hold();
@@ -46,15 +51,23 @@ class EventFeed {
   void awaitTrace(const std::string& kind, const std::string& text);
 
  private:
+  struct Line {
+    size_t number = 0;  // from 1
+    std::string text;
+    bool overlong = false;  // too long to keep: its text is dropped
+  };
   struct Input;
   struct Awaiter;
+  void complainAt(size_t line, const std::string& text);
   void schedulePump();
   void pump();
   void handle(std::string line);
 
   AppController& controller_;
-  int& exitCode_;
-  std::deque<std::string> lines_;
+  std::string source_;  // as given; "-" for standard input
+  size_t current_ = 0;  // the number of the line being played
+  int failures_ = 0;
+  std::deque<Line> lines_;
   std::shared_ptr<Input> input_;
   std::shared_ptr<Awaiter> awaiter_;
   int traceObserver_ = 0;

@@ -1,7 +1,11 @@
 // The host program: plays the operating system for the shell. It builds the platform from a
 // bundle, a home directory and a device profile, launches the application as iOS would, feeds
 // lifecycle events from an events file, and drives the main run loop until a limit is reached.
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +23,7 @@
 #include "engine/Application.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
+#include "engine/LuaStack.h"
 #include "platform/Bundle.h"
 #include "platform/DeviceProfile.h"
 #include "platform/HTTPTransfer.h"
@@ -47,27 +52,35 @@ void tracePrint(std::string_view kind, std::string_view detail) {
   fflush(stdout);
 }
 
-// SIGINT and SIGTERM end the run as the system's termination would. One thread takes them with
-// sigwait; stop() wakes it with a signal of its own and joins it, so it never posts to a run loop
-// that is going away.
+// SIGINT and SIGTERM end the run as the system's termination would. One thread takes them from a
+// signalfd, started before anything else so that a signal is taken even while the main thread is
+// blocked opening an input file (a FIFO with no writer). Until the application has launched
+// nothing needs closing in order, so a signal then ends the process at once; afterwards it is
+// delivered as termination on the main run loop. stop() wakes the thread through a pipe and
+// joins it, so it never posts to a run loop that is going away; a signal taken before then is
+// the run's way out and sets its exit status.
 class SignalWatcher {
  public:
-  SignalWatcher(const sigset_t& sigs, AppController& controller) {
-    thread_ = std::thread([this, sigs, &controller] {
-      int sig = 0;
-      if (sigwait(&sigs, &sig) != 0) return;
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (stopping_) return;
-      platform::httpAbandonAll();  // a synchronous fetch on the main thread returns at once
-      platform::RunLoop::main().post([&controller] {
-        controller.applicationWillTerminate();
-        platform::RunLoop::main().stop();
-      });
-    });
+  explicit SignalWatcher(const sigset_t& sigs) {
+    signals_ = signalfd(-1, &sigs, SFD_CLOEXEC);
+    if (signals_ < 0 || pipe2(wake_, O_CLOEXEC) != 0) return;
+    thread_ = std::thread([this] { watch(); });
   }
-  ~SignalWatcher() { stop(); }
+  ~SignalWatcher() {
+    stop();
+    for (int fd : {signals_, wake_[0], wake_[1]})
+      if (fd >= 0) close(fd);
+  }
   SignalWatcher(const SignalWatcher&) = delete;
   SignalWatcher& operator=(const SignalWatcher&) = delete;
+
+  // From now on a signal is delivered to `controller` as termination.
+  void launched(AppController& controller) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    controller_ = &controller;
+  }
+  // The signal that ended the run, 0 when none did. After stop().
+  int takenSignal() const { return signal_; }
 
   void stop() {
     {
@@ -75,13 +88,46 @@ class SignalWatcher {
       if (stopping_) return;
       stopping_ = true;
     }
-    pthread_kill(thread_.native_handle(), SIGTERM);
-    thread_.join();
+    if (thread_.joinable()) {
+      char c = 0;
+      ssize_t ignored = write(wake_[1], &c, 1);
+      (void)ignored;
+      thread_.join();
+    }
   }
 
  private:
+  void watch() {
+    for (;;) {
+      pollfd fds[2] = {{signals_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+      if (poll(fds, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        return;
+      }
+      if (fds[1].revents) return;
+      signalfd_siginfo info{};
+      if (read(signals_, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) continue;
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (stopping_) return;
+      int sig = static_cast<int>(info.ssi_signo);
+      if (!controller_) _exit(128 + sig);
+      signal_ = sig;
+      AppController* controller = controller_;
+      platform::httpAbandonAll();  // a synchronous fetch on the main thread returns at once
+      platform::RunLoop::main().post([controller] {
+        controller->applicationWillTerminate();
+        platform::RunLoop::main().stop();
+      });
+      return;
+    }
+  }
+
   std::mutex mutex_;
   bool stopping_ = false;
+  AppController* controller_ = nullptr;
+  int signal_ = 0;
+  int signals_ = -1;
+  int wake_[2] = {-1, -1};
   std::thread thread_;
 };
 
@@ -95,6 +141,7 @@ int main(int argc, char** argv) {
   sigaddset(&sigs, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &sigs, nullptr);
   platform::httpGlobalInit();  // before any thread that might make a transfer
+  SignalWatcher signals(sigs);
 
   HostOptions opt;
   if (std::optional<int> status = parseHostOptions(argc, argv, opt)) return *status;
@@ -108,7 +155,12 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::string skeleton = std::filesystem::absolute(opt.dumpSkeleton, ec).string();
     std::string atlas = std::filesystem::absolute(opt.atlas, ec).string();
-    return runSkeletonDump(skeleton, atlas, opt.scale, std::cout);
+    if (runSkeletonDump(skeleton, atlas, opt.scale, std::cout) != 0) {
+      fprintf(stderr, "gameshell: cannot dump skeleton %s with atlas %s\n",
+              opt.dumpSkeleton.c_str(), opt.atlas.c_str());
+      return 2;
+    }
+    return 0;
   }
 
   if (int status = applyHostOptions(opt)) return status;
@@ -138,7 +190,6 @@ int main(int argc, char** argv) {
   cocos2d::Director::getInstance()->getEventDispatcher()->setDispatchObserver(
       [](const std::string& name) { platform::trace("dispatch", platform::traceField(name)); });
 
-  int exitCode = 0;
   long frames = 0;
   if (opt.frames) {
     long limit = *opt.frames;
@@ -149,14 +200,13 @@ int main(int argc, char** argv) {
   }
 
   AppController controller;
-  EventFeed feed(controller, exitCode);
+  EventFeed feed(controller);
   std::string eventsError;
   if (!opt.events.empty() && !feed.open(opt.events, &eventsError)) {
     fprintf(stderr, "gameshell: cannot read events file %s: %s\n", opt.events.c_str(),
             eventsError.c_str());
     return 2;
   }
-  SignalWatcher signals(sigs, controller);
   // Every way out from here (the limits, quit, a signal, os.exit) shuts down through these.
   if (screenshots) {
     shell::startWebViewScreenshots(*screenshots);
@@ -167,6 +217,7 @@ int main(int argc, char** argv) {
   cocos2d::Application::addShutdownHook([&feed] { feed.close(); });
   cocos2d::Application::addShutdownHook([&signals] { signals.stop(); });
 
+  signals.launched(controller);
   controller.applicationDidFinishLaunchingWithOptions();
   controller.applicationDidBecomeActive();
 
@@ -175,5 +226,9 @@ int main(int argc, char** argv) {
   if (!loop.stopped()) loop.run(until);
 
   cocos2d::Application::shutdown();
-  return exitCode;
+  // os.exit never comes here: its code is the status. Then a signal, then a failed run.
+  int scriptErrors = cocos2d::LuaStack::uncaughtErrors();
+  if (scriptErrors > 0) fprintf(stderr, "gameshell: %d script error(s)\n", scriptErrors);
+  if (signals.takenSignal() != 0) return 128 + signals.takenSignal();
+  return scriptErrors > 0 || feed.failures() > 0 ? 1 : 0;
 }

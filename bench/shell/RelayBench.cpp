@@ -1,16 +1,28 @@
 // Relay throughput: messages posted from 4 threads, delivered by engine updates on this thread.
 // The peer is a bare mutex-guarded vector push/swap of the same number of callables, the floor
-// any queue-on-lock design pays.
+// any queue-on-lock design pays. Then the events feed of the whole gameshell process: "relay"
+// lines per second, each handed to the kits' thread and waited for, against the feed's reading
+// of comment lines, which play nothing; each side less a run of the same bundle with no lines.
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/Director.h"
 #include "shell/SDKUtilIOSImp.h"
+#include "support/GoalReporter.h"
+#include "support/Spawn.h"
 
 namespace {
 
@@ -67,6 +79,98 @@ void BM_PeerLockedQueue(benchmark::State& state) {
 }
 BENCHMARK(BM_PeerLockedQueue)->Arg(10000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+namespace fs = std::filesystem;
+
+constexpr int kFeedLines = 100000;
+// A relay line may cost this many comment lines: it waits for a round trip to another thread,
+// which wakes each side once (starting and joining a thread per line cost over 400).
+constexpr double kRelayGoal = 100;
+
+// A bundle whose entry script does nothing, and the three events files of a feed run.
+struct FeedFixture {
+  fs::path root, bundle, home, empty, comments, relays;
+  FeedFixture() {
+    std::string tmpl = (fs::temp_directory_path() / "gs-relay-bench-XXXXXX").string();
+    root = mkdtemp(tmpl.data()) ? fs::path(tmpl) : fs::path();
+    bundle = root / "bundle";
+    home = root / "home";
+    fs::create_directories(bundle / "src");
+    for (const char* name : {"Info.plist", "config.json", "settings.json"})
+      fs::copy_file(fs::path(GS_DEMO_DIR) / name, bundle / name);
+    std::ofstream(bundle / "src/main.lua") << "";
+    empty = write("empty.txt", "");
+    comments = write("comments.txt", "# nothing to play\n");
+    relays = write("relays.txt", "relay OnSuccess\n");
+  }
+  ~FeedFixture() {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+  fs::path write(const char* name, const std::string& line) {
+    std::string text;
+    for (int i = 0; i < kFeedLines && !line.empty(); ++i) text += line;
+    text += "quit\n";
+    std::ofstream(root / name, std::ios::binary) << text;
+    return root / name;
+  }
+};
+
+// Wall seconds of one gameshell run on `events`; negative when it did not end with status 0.
+double feedRun(const FeedFixture& f, const fs::path& events) {
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid =
+      benchsupport::spawnSilently({GS_GAMESHELL_BIN, "--bundle", f.bundle.string(), "--home",
+                                   f.home.string(), "--virtual-time", "--events", events.string()});
+  if (pid < 0) return -1;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? wall : -1;
+}
+
+double median(std::vector<double> v) {
+  std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
+// The three runs alternate in every iteration, so load from other processes weighs on all alike.
+void BM_FeedRelayLines(benchmark::State& state) {
+  FeedFixture f;
+  std::vector<double> relayCost, commentCost;
+  for (auto _ : state) {
+    double base = feedRun(f, f.empty), comments = feedRun(f, f.comments),
+           relays = feedRun(f, f.relays);
+    if (base < 0 || comments < 0 || relays < 0) {
+      state.SkipWithError("gameshell did not end with status 0");
+      return;
+    }
+    relayCost.push_back(std::max(relays - base, 1e-9) / kFeedLines);
+    commentCost.push_back(std::max(comments - base, 1e-9) / kFeedLines);
+  }
+  double relay = median(relayCost), comment = median(commentCost);
+  state.counters["relay_lines_per_s"] = 1 / relay;
+  state.counters["comment_lines_per_s"] = 1 / comment;
+  state.counters["ratio"] = relay / comment;
+}
+BENCHMARK(BM_FeedRelayLines)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+class FeedGoals : public benchsupport::GoalReporter {
+  void printGoals() override {
+    if (!reported("BM_FeedRelayLines/ratio")) return;
+    double ratio = counter("BM_FeedRelayLines/ratio");
+    std::printf(
+        "\nevents feed, %d lines: relay %.0f lines/s, comment %.0f lines/s: a relay line costs "
+        "%.1f comment lines (goal at most %.0f) %s\n",
+        kFeedLines, counter("BM_FeedRelayLines/relay_lines_per_s"),
+        counter("BM_FeedRelayLines/comment_lines_per_s"), ratio, kRelayGoal,
+        verdict(ratio <= kRelayGoal));
+  }
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  FeedGoals reporter;
+  return benchsupport::runBenchmarks(argc, argv, reporter);
+}

@@ -2,6 +2,7 @@
 // file on package.path, as on the device.
 #include "engine/LuaStack.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,14 @@ namespace cocos2d {
 namespace {
 
 const char kStackKey[] = "gameshell.LuaStack";
+
+std::atomic<int> errorsLogged{0};
+
+// Every script error the engine reports goes through here, so the host can count them.
+void logScriptError(const char* text) {
+  ++errorsLogged;
+  cocos2d::log("[LUA ERROR] %s", text ? text : "(error object is not a string)");
+}
 
 LuaStack* stackOf(lua_State* L) {
   lua_getfield(L, LUA_REGISTRYINDEX, kStackKey);
@@ -178,7 +187,7 @@ int LuaStack::executeFunction(int numArgs) {
   lua_insert(L_, fn);
   int rc = lua_pcall(L_, numArgs, 0, fn);
   if (rc) {
-    cocos2d::log("[LUA ERROR] %s", lua_tostring(L_, -1));
+    logScriptError(lua_tostring(L_, -1));
     lua_pop(L_, 1);
   }
   lua_remove(L_, fn);
@@ -195,23 +204,27 @@ int LuaStack::executeScriptFile(const char* filename) {
     std::string chunk = fu->getDataFromFile(path);
     std::string chunkName = "@" + base + ext;
     if (luaLoadBuffer(L_, chunk.data(), static_cast<int>(chunk.size()), chunkName.c_str())) {
-      cocos2d::log("[LUA ERROR] %s", lua_tostring(L_, -1));
+      logScriptError(lua_tostring(L_, -1));
       lua_pop(L_, 1);
       return 1;
     }
     return executeFunction(0);
   }
-  cocos2d::log("[LUA ERROR] can not get file data of %s", filename);
+  logScriptError(("can not get file data of " + std::string(filename)).c_str());
   return 1;
 }
 
 int LuaStack::executeString(const char* codes) {
   if (luaL_loadstring(L_, codes ? codes : "")) {
-    cocos2d::log("[LUA ERROR] %s", lua_tostring(L_, -1));
+    logScriptError(lua_tostring(L_, -1));
     lua_pop(L_, 1);
     return 1;
   }
   return executeFunction(0);
+}
+
+int LuaStack::uncaughtErrors() {
+  return errorsLogged.load();
 }
 
 int LuaStack::retainFunction(int index) {

@@ -37,6 +37,10 @@ class LuaStack {
   // Calls the handler with the `numArgs` values on top of the stack (popped). Errors are logged.
   int executeFunctionByHandler(int handler, int numArgs);
 
+  // Script errors logged so far in the process, by any stack: a chunk that did not load (an
+  // entry script missing included) and every error that no pcall of the script caught.
+  static int uncaughtErrors();
+
  private:
   LuaStack() = default;
   int executeFunction(int numArgs);

@@ -1,5 +1,5 @@
 // The kit events through the gameshell binary: with nothing waiting, each says so once on
-// standard error and the run goes on.
+// standard error with its line, the run goes on, and it ends as a failed run.
 #include <gtest/gtest.h>
 
 #include "support/TestBundle.h"
@@ -19,9 +19,10 @@ TEST(KitEventsHostTest, KitResultsWithNothingWaitingSayOneLineEach) {
             "wechatpay-result  支付被取消 \nquit\n");
   auto r = runGameshell({"--bundle", bundle.path().string(), "--home", home.path().string(),
                          "--virtual-time", "--events", (bundle / "events.txt").string()});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_EQ(r.exitCode, 1) << r.err;
+  std::string at = "gameshell: " + (bundle / "events.txt").string() + ":";
   EXPECT_EQ(testsupport::hostMessages(r.err),
-            "gameshell: alipay-result: no Alipay order is waiting for a result\n"
-            "gameshell: alipay-result: not a JSON object: nope\n"
-            "gameshell: wechatpay-result: no WeChat-pay payment is waiting for a result\n");
+            at + "1: alipay-result: no Alipay order is waiting for a result\n" + at +
+                "2: alipay-result: not a JSON object: nope\n" + at +
+                "3: wechatpay-result: no WeChat-pay payment is waiting for a result\n");
 }

@@ -1,6 +1,7 @@
 // The Alipay and WeChat-pay stand-ins: what they record, where their reports go, the return URL,
 // and the host events with nothing waiting.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <memory>
 #include <thread>
@@ -8,6 +9,7 @@
 #include "platform/Json.h"
 #include "platform/kits/AlipaySDK.h"
 #include "platform/kits/KitEvents.h"
+#include "platform/kits/ShareKit.h"
 #include "platform/kits/WeChatPay.h"
 
 namespace {
@@ -55,6 +57,50 @@ TEST_F(KitsTest, AlipayReportGoesToTheWaitingOrderOnceFromAKitThread) {
   EXPECT_EQ(got[0].stringFor("resultStatus"), "9000");
   EXPECT_NE(reportThread, std::this_thread::get_id());
   EXPECT_FALSE(alipay.deliverResult(got[0]));
+}
+
+// One kit thread lives for the run: every report comes from it, never from a thread started for
+// that report (a new thread gets a new thread id from the kernel).
+TEST_F(KitsTest, AlipayReportsAllComeFromTheOneKitThread) {
+  auto& alipay = AlipaySDK::defaultService();
+  std::vector<pid_t> reporters;
+  for (int i = 0; i < 3; ++i) {
+    alipay.payOrder("o", "abc", [&](const Value&) { reporters.push_back(gettid()); });
+    EXPECT_TRUE(alipay.deliverResult(Value::Dictionary{}));
+  }
+  ASSERT_EQ(reporters.size(), 3u);
+  EXPECT_NE(reporters[0], gettid());
+  EXPECT_EQ(reporters[1], reporters[0]);
+  EXPECT_EQ(reporters[2], reporters[0]);
+  // A report made on the kit thread itself runs there at once instead of waiting for itself.
+  alipay.payOrder("outer", "abc", [&](const Value&) {
+    alipay.payOrder("inner", "abc", [&](const Value&) { reporters.push_back(gettid()); });
+    EXPECT_TRUE(alipay.deliverResult(Value::Dictionary{}));
+  });
+  EXPECT_TRUE(alipay.deliverResult(Value::Dictionary{}));
+  ASSERT_EQ(reporters.size(), 4u);
+  EXPECT_EQ(reporters[3], reporters[0]);
+}
+
+// A complaint shows at most 200 bytes of what it was given, never half a character.
+TEST_F(KitsTest, ComplaintsEchoAtMostTwoHundredBytes) {
+  struct Case {
+    std::string given;
+    std::string shown;
+  } cases[] = {
+      {std::string(200, 'x'), std::string(200, 'x')},
+      {std::string(1 << 20, 'x'), std::string(200, 'x') + "..."},
+      {std::string(199, 'x') + "支付", std::string(199, 'x') + "..."},
+      {std::string(198, 'x') + "支付", std::string(198, 'x') + "..."},
+      {std::string(197, 'x') + "支付", std::string(197, 'x') + "支..."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::echoed(c.given), c.shown) << c.given.size();
+    EXPECT_EQ(platform::alipayResultEvent(c.given), "alipay-result: not a JSON object: " + c.shown);
+  }
+  EXPECT_EQ(platform::shareResultEvent(std::string(1 << 20, 'y')),
+            "share-result: expected success, cancel or failure CODE TEXT: " +
+                std::string(200, 'y') + "...");
 }
 
 TEST_F(KitsTest, AlipayReturnURLCarriesTheResultDictionary) {

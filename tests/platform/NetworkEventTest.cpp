@@ -27,8 +27,10 @@ TEST(NetworkEventTest, ChangesWhatEveryMonitorReports) {
   auto r = runGameshell({"--bundle", bundle.path().string(), "--home", home.path().string(),
                          "--device", (bundle / "device.json").string(), "--virtual-time",
                          "--events", (bundle / "events.txt").string()});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_EQ(r.exitCode, 1) << r.err;  // "network lte" could not be played
   EXPECT_NE(r.out.find("event_come_to_background network 0\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("event_come_to_foreground network 2\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.err.find("gameshell: bad network: lte"), std::string::npos) << r.err;
+  EXPECT_EQ(testsupport::hostMessages(r.err),
+            "gameshell: " + (bundle / "events.txt").string() +
+                ":5: bad network: lte (none, wifi or cellular)\n");
 }

@@ -1,5 +1,6 @@
 // The host's UIKit events through the gameshell binary: a tap with nothing to tap says so once,
-// with the title as written; the lifecycle notices run without complaint.
+// with its line and the title as written, and fails the run; the lifecycle notices run without
+// complaint.
 #include <gtest/gtest.h>
 
 #include "support/TestBundle.h"
@@ -18,7 +19,7 @@ TEST(TapEventTest, ATapWithoutAControlSaysSoOnceAndTheNoticesRun) {
             "tap 关闭  x\nstatus-bar-frame\nmemory-warning\nforeground\nquit\n");
   auto r = runGameshell({"--bundle", bundle.path().string(), "--home", home.path().string(),
                          "--virtual-time", "--events", (bundle / "events.txt").string()});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(testsupport::hostMessages(r.err),
-            "gameshell: tap: no enabled control titled 关闭  x\n");
+  ASSERT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_EQ(testsupport::hostMessages(r.err), "gameshell: " + (bundle / "events.txt").string() +
+                                                  ":1: tap: no enabled control titled 关闭  x\n");
 }

@@ -134,7 +134,8 @@ TEST_F(WebViewHostTest, SigtermEndsTheRunWhileALoadIsPending) {
   ASSERT_GT(pid, 0);
   waitForRequest("/never");
   kill(pid, SIGTERM);
-  EXPECT_EQ(waitExit(pid, 30), 0);
+  EXPECT_EQ(waitExit(pid, 30), 128 + SIGTERM);
+  EXPECT_NE(output().find("trace: will-terminate\n"), std::string::npos) << output();
   close(feed);
 }
 
@@ -165,9 +166,10 @@ TEST_F(WebViewHostTest, PageNavigateWithoutAWebViewSaysSoAndChangesNothing) {
   auto r = testsupport::runGameshell({"--bundle", bundle_.path().string(), "--home",
                                       home_.path().string(), "--events",
                                       (events / "events.txt").string()});
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 1);  // the line could not be played
   EXPECT_EQ(r.out, "up\n");
-  EXPECT_EQ(testsupport::hostMessages(r.err), "gameshell: page-navigate: no web view is shown\n");
+  EXPECT_EQ(testsupport::hostMessages(r.err), "gameshell: " + (events / "events.txt").string() +
+                                                  ":1: page-navigate: no web view is shown\n");
   std::lock_guard<std::mutex> lock(mutex_);
   EXPECT_TRUE(hits_.empty());
 }

@@ -58,6 +58,7 @@ TEST_F(ChromiumDemoTest, ThePagesOwnScriptsSignInAndPayTwice) {
   EXPECT_EQ(r.result.err.find("await"), std::string::npos) << "an await timed out:\n"
                                                            << r.result.err;
   EXPECT_EQ(r.result.err.find("webview.engine"), std::string::npos) << r.result.err;
+  EXPECT_EQ(testsupport::hostMessages(r.result.err), "");
   std::vector<std::string> flow;
   for (const auto& e : r.events)
     if (e == "play_video_end" || e == "login_data_refesh" || e.rfind("pay_", 0) == 0)

@@ -40,12 +40,13 @@ std::string demoToken() {
   return m[1];
 }
 
-DemoRun runDemo(const TempDir& work, const std::vector<std::string>& extra = {}) {
+DemoRun runDemo(const TempDir& work, const std::vector<std::string>& extra = {},
+                const std::string& simExtra = "") {
   writeFile(work / "device.json", std::string(R"({"identifierForVendor": ")") + kVendorId +
                                       R"(", "installedSchemes": ["vmironmarch"]})");
   std::vector<std::string> env = {"GS_SIM_ARGS=--quick-login-key " + std::string(kQuickLoginKey) +
                                   " --record " + (work / "record.jsonl").string() +
-                                  " --port-file " + (work / "ports").string()};
+                                  " --port-file " + (work / "ports").string() + simExtra};
   std::vector<std::string> args = {"--trace", "--device", (work / "device.json").string()};
   for (const auto& kv : std::vector<std::string>{
            std::string("tolva.key=") + kTolvaKey, std::string("login.regCode=") + kRegCode,
@@ -105,6 +106,7 @@ TEST_F(DemoTest, SignsInThenPaysTwiceWithOneEndingEach) {
   ASSERT_EQ(r.result.exitCode, 0) << r.result.err << r.result.out;
   EXPECT_EQ(r.result.err.find("await"), std::string::npos) << "an await timed out:\n"
                                                            << r.result.err;
+  EXPECT_EQ(testsupport::hostMessages(r.result.err), "");
   std::vector<std::string> flow;
   for (const auto& e : r.events) {
     if (e == "play_video_end" || e == "login_data_refesh" || e.rfind("pay_", 0) == 0)
@@ -170,6 +172,22 @@ TEST(DemoFailureTest, SimulatorStopsWhenTheHostFails) {
   TempDir work;
   DemoRun r = runDemo(work, {"--frames", "many"});
   EXPECT_EQ(r.result.exitCode, 2) << r.result.err;
+  ASSERT_FALSE(r.simPorts.empty()) << r.result.err;
+  EXPECT_FALSE(simulatorRunning(work));
+}
+
+// With the payment service refusing every order the payments' lines cannot be played: the demo
+// says which and fails with gameshell's status, and the simulator still stops.
+TEST(DemoFailureTest, AFailingPaymentServiceFailsTheDemo) {
+  TempDir work;
+  DemoRun r = runDemo(work, {}, " --fault payment-400");
+  EXPECT_EQ(r.result.exitCode, 1) << r.result.err;
+  EXPECT_NE(testsupport::hostMessages(r.result.err)
+                .find("/events.txt:21: alipay-result: no Alipay "
+                      "order is waiting for a result\n"),
+            std::string::npos)
+      << r.result.err;
+  EXPECT_TRUE(r.printed("SDKUtil demo: signed in, uid 10001, login type LoginType_Common"));
   ASSERT_FALSE(r.simPorts.empty()) << r.result.err;
   EXPECT_FALSE(simulatorRunning(work));
 }

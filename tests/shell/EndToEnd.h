@@ -44,11 +44,12 @@ inline std::string bridgeRequest(const std::string& method, int callbackId,
 }
 
 // Runs gameshell, traced and for at most 120 s, on `bundle` with `home`, the simulator's settings,
-// `events` as its events file and then `extra`; checks that it ended well and no await timed out.
+// `events` as its events file and then `extra`; checks that it ended with `status` (1: a line
+// could not be played) and no await timed out.
 inline testsupport::HostRun runAgainst(const sim::Simulator& sim,
                                        const std::filesystem::path& bundle,
                                        const std::filesystem::path& home, const std::string& events,
-                                       const std::vector<std::string>& extra = {}) {
+                                       const std::vector<std::string>& extra = {}, int status = 0) {
   testsupport::TempDir dir;
   testsupport::writeFile(dir / "events.txt", events);
   std::vector<std::string> args = {"--bundle",    bundle.string(), "--home",
@@ -57,7 +58,7 @@ inline testsupport::HostRun runAgainst(const sim::Simulator& sim,
   for (const auto& a : sim.setArguments()) args.push_back(a);
   args.insert(args.end(), extra.begin(), extra.end());
   testsupport::HostRun r = testsupport::readHostRun(testsupport::runGameshell(args));
-  EXPECT_EQ(r.result.exitCode, 0) << r.result.err;
+  EXPECT_EQ(r.result.exitCode, status) << r.result.err;
   EXPECT_EQ(r.result.err.find("await"), std::string::npos) << "an await timed out:\n"
                                                            << r.result.err << r.result.out;
   return r;

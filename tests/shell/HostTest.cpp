@@ -1,10 +1,15 @@
 // End-to-end runs of the host program on small bundles written to a temp dir.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "engine/xxtea.h"
 #include "support/TestBundle.h"
@@ -116,14 +121,18 @@ TEST_F(HostTest, EntryScriptFoundAsLuacOrEncrypted) {
   EXPECT_EQ(r.out, "other key\n");
 }
 
+// The run goes on after the entry script fails, and then ends as a failed run.
 TEST_F(HostTest, MissingOrFailingEntryScriptStillRunsTheFrameLoop) {
   auto r = runGameshell(args({"--frames", "3", "--trace"}));
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.out.find("trace: launched"), std::string::npos);
+  EXPECT_EQ(testsupport::hostMessages(r.err), "gameshell: 1 script error(s)\n");
   writeMain("error('broken script')");
-  r = runGameshell(args({"--frames", "3"}));
-  EXPECT_EQ(r.exitCode, 0);
+  r = runGameshell(args({"--frames", "3", "--trace"}));
+  EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("broken script"), std::string::npos);
+  EXPECT_NE(r.out.find("trace: launched"), std::string::npos);
+  EXPECT_EQ(testsupport::hostMessages(r.err), "gameshell: 1 script error(s)\n");
 }
 
 const char kListeners[] = R"(
@@ -301,16 +310,22 @@ TEST_F(HostTest, UnusableInputFilesAreRefusedWithTheirReason) {
   }
 }
 
+// A signal is delivered as termination, everything closes in order, and the status says which
+// signal ended the run.
 TEST_F(HostTest, SigtermEndsTheRunAsTermination) {
   writeMain("print('up')");
-  // Once the run is up, so the signal meets the host's own handling.
-  testsupport::RunOptions untilLaunched;
-  untilLaunched.terminateOnOutput = "trace: launched";
-  auto r =
-      runGameshell({"--bundle", bundle.path().string(), "--home", home.path().string(), "--trace"},
-                   untilLaunched);
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_NE(r.out.find("trace: will-terminate"), std::string::npos) << r.out;
+  for (int sig : {SIGTERM, SIGINT}) {
+    // Once the run is up, so the signal meets the host's own handling.
+    testsupport::RunOptions untilLaunched;
+    untilLaunched.terminateOnOutput = "trace: launched";
+    untilLaunched.signal = sig;
+    auto r = runGameshell(
+        {"--bundle", bundle.path().string(), "--home", home.path().string(), "--trace"},
+        untilLaunched);
+    EXPECT_EQ(r.exitCode, 128 + sig) << r.err;
+    EXPECT_NE(r.out.find("trace: will-terminate"), std::string::npos) << r.out;
+    EXPECT_EQ(testsupport::hostMessages(r.err), "");
+  }
 }
 
 // A writer that never stops: the limits and signals still end the run, and the reader thread
@@ -338,7 +353,7 @@ TEST_F(HostTest, EndlessStandardInputStillEndsAtTheLimitOrSignal) {
                    testsupport::RunOptions{.stdinText = lines,
                                            .repeatStdin = true,
                                            .terminateOnOutput = "trace: dispatch pay_success"});
-  EXPECT_EQ(r.exitCode, 0) << r.err.substr(0, 2000);
+  EXPECT_EQ(r.exitCode, 128 + SIGTERM) << r.err.substr(0, 2000);
   EXPECT_NE(r.out.find("trace: will-terminate"), std::string::npos);
 
   // While the feed is held, the reader takes a few lines and then the writer waits.
@@ -364,7 +379,7 @@ TEST_F(HostTest, AwaitHoldsTheFeedUntilATraceLineWithOrWithoutTrace) {
     std::vector<std::string> a = {"--events", (bundle / "events.txt").string()};
     if (trace) a.push_back("--trace");
     auto r = runGameshell(args(a));
-    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(r.exitCode, 1) << r.err;  // the second await timed out
     const std::string& o = r.out;
     // The background comes only after the relayed event was dispatched.
     int success = lineOf(o, "listener pay_success");
@@ -374,7 +389,187 @@ TEST_F(HostTest, AwaitHoldsTheFeedUntilATraceLineWithOrWithoutTrace) {
     // The first await finds "launched" traced before it; the second finds that line used up and
     // gives up with one line.
     EXPECT_EQ(testsupport::hostMessages(r.err),
-              "gameshell: await launched: no such trace line within 10 s\n");
+              "gameshell: " + (bundle / "events.txt").string() +
+                  ":5: await launched: no such trace line within 10 s\n");
+  }
+}
+
+// Starts gameshell with its output thrown away; its pid.
+pid_t spawnHost(const std::vector<std::string>& args) {
+  std::string bin = testsupport::gameshellBinary();
+  std::vector<char*> argv = {bin.data()};
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDWR);
+    for (int fd : {0, 1, 2}) dup2(null, fd);
+    execv(bin.c_str(), argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// Whether the process gets blocked opening a FIFO that has no writer (its main thread waits in
+// the kernel for a partner), within a bound that only a hung test reaches.
+bool blockedOnAFifo(pid_t pid) {
+  for (int i = 0; i < 3000; ++i) {
+    std::string wchan = testsupport::readFile("/proc/" + std::to_string(pid) + "/wchan");
+    if (wchan == "wait_for_partner" || wchan == "fifo_open") return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// How the process ended (128 + N for signal N), or -1 when it is still running well past any
+// prompt end; it is then killed.
+int endOf(pid_t pid) {
+  int status = 0;
+  for (int i = 0; i < 3000 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (waitpid(pid, &status, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// An input file that is a FIFO with no writer holds start-up, but a signal still ends the run;
+// with a writer the FIFO is an events source like any file.
+TEST_F(HostTest, AFifoWithNoWriterHoldsStartUpButNotASignal) {
+  writeMain("print('up')");
+  std::string fifo = (home / "events.fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const char* option : {"--events", "--device"}) {
+    for (int sig : {SIGTERM, SIGINT}) {
+      pid_t pid = spawnHost(args({option, fifo}));
+      ASSERT_GT(pid, 0);
+      ASSERT_TRUE(blockedOnAFifo(pid)) << option;
+      kill(pid, sig);
+      EXPECT_EQ(endOf(pid), 128 + sig) << option << " " << sig;
+    }
+  }
+  pid_t pid = spawnHost(args({"--events", fifo}));
+  ASSERT_GT(pid, 0);
+  int writer = open(fifo.c_str(), O_WRONLY);  // once gameshell opens it
+  ASSERT_GE(writer, 0);
+  const std::string lines = "wait 0.1\nquit\n";
+  EXPECT_EQ(write(writer, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  close(writer);
+  EXPECT_EQ(endOf(pid), 0);
+}
+
+// A wait takes decimal seconds only; a complaint shows at most 200 bytes of what it was given.
+TEST_F(HostTest, BadLinesSayWhatIsWrongBriefly) {
+  writeMain("print('up')");
+  const std::string longName(1 << 20, 'x');
+  struct Case {
+    std::string line;
+    std::string says;  // empty: no complaint
+  } cases[] = {
+      {"wait 0x10", "bad wait: 0x10\n"},
+      {"wait inf", "bad wait: inf\n"},
+      {"wait nan", "bad wait: nan\n"},
+      {"wait 1e10", "bad wait: 1e10\n"},
+      {"wait -1", "bad wait: -1\n"},
+      {"wait 1.5.2", "bad wait: 1.5.2\n"},
+      {"wait .", "bad wait: .\n"},
+      {"wait 0.25", ""},
+      {"wait 2e-1", ""},
+      {"wait .5", ""},
+      {"wait 1.", ""},
+      {longName, "unknown event: " + std::string(200, 'x') + "...\n"},
+      {"tap " + longName, "tap: no enabled control titled " + std::string(200, 'x') + "...\n"},
+      {"network " + longName,
+       "bad network: " + std::string(200, 'x') + "... (none, wifi or cellular)\n"},
+  };
+  const std::string at = "gameshell: " + (bundle / "events.txt").string() + ":2: ";
+  for (const auto& c : cases) {
+    writeFile(bundle / "events.txt", "# the line below\n" + c.line + "\nquit\n");
+    auto r = runGameshell(args({"--events", (bundle / "events.txt").string()}));
+    EXPECT_EQ(testsupport::hostMessages(r.err), c.says.empty() ? "" : at + c.says)
+        << c.line.substr(0, 20);
+    EXPECT_EQ(r.exitCode, c.says.empty() ? 0 : 1) << c.line.substr(0, 20);
+    EXPECT_EQ(r.out, "up\n");
+  }
+}
+
+// How a run ends, by what its events and scripts did: a line that could not be played, or a
+// script error that no pcall caught, fails it (the run goes on all the same); os.exit's code
+// comes before everything, then a signal, then a failure. Each complaint names its line.
+TEST_F(HostTest, TheExitStatusSaysWhetherTheRunHappenedAsWritten) {
+  const char* listeners = R"(
+    local d = cc.Director:getInstance():getEventDispatcher()
+    d:addCustomEventListener("event_come_to_background", function() print("bg") end)
+    d:addCustomEventListener("event_come_to_foreground", function() error("in a listener") end)
+  )";
+  const char* exitOnBackground = R"(
+    local d = cc.Director:getInstance():getEventDispatcher()
+    d:addCustomEventListener("event_come_to_foreground", function() error("in a listener") end)
+    d:addCustomEventListener("event_come_to_background", function() os.exit(EXIT) end)
+  )";
+  struct Case {
+    const char* name;
+    std::string script;  // src/main.lua
+    std::string events;
+    bool fromStdin;
+    const char* signalOn;  // SIGTERM once this trace line comes (empty: none)
+    int status;
+    std::string says;  // the host's own lines; "@" stands for "gameshell: SOURCE:"
+  } cases[] = {
+      {"played as written", listeners,
+       "background\n# a comment\n\n  memory-warning\nwait 0.1\nrelay OnSuccess\nquit\n", false, "",
+       0, ""},
+      {"an unknown line, then quit", "", "memory-warning\nbogus\nquit\n", false, "", 1,
+       "@2: unknown event: bogus\n"},
+      {"malformed lines", "",
+       "open-url\nnotification [1]\ndevice-token xyz\nwait soon\nnetwork 5g\nawait\nquit\n", false,
+       "", 1,
+       "@1: open-url: no URL given\n@2: notification: not a JSON object\n"
+       "@3: device-token: expected an even number of hexadecimal digits\n@4: bad wait: soon\n"
+       "@5: bad network: 5g (none, wifi or cellular)\n@6: await needs a trace kind\n"},
+      {"a kit event with nothing waiting", "", "share-result cancel\nquit\n", false, "", 1,
+       "@1: share-result: no share menu is waiting for a result\n"},
+      {"standard input", "", "memory-warning\n\nbogus\nquit\n", true, "", 1,
+       "@3: unknown event: bogus\n"},
+      {"an overlong line on standard input", "",
+       "memory-warning\n" + std::string((1 << 20) + 10, 'x') + "\nmemory-warning\nquit\n", true, "",
+       1, "@2: events line longer than 1048576 bytes skipped\n"},
+      {"a syntax error in the entry script", "local = 1", "quit\n", false, "", 1,
+       "gameshell: 1 script error(s)\n"},
+      {"a run-time error in the entry script", "print('up') error('boom')", "quit\n", false, "", 1,
+       "gameshell: 1 script error(s)\n"},
+      {"errors in a listener", listeners, "foreground\nbackground\nforeground\nquit\n", false, "",
+       1, "gameshell: 2 script error(s)\n"},
+      {"an error in a scheduled function",
+       "local n = 0\ncc.Director:getInstance():getScheduler():scheduleScriptFunc(function()\n"
+       "  n = n + 1\n  if n == 2 then error('in a scheduled function') end\nend, 0, false)",
+       "wait 0.5\nquit\n", false, "", 1, "gameshell: 1 script error(s)\n"},
+      {"errors a pcall caught", "pcall(error, 'caught')\nprint(pcall(require, 'src.nosuch'))",
+       "quit\n", false, "", 0, ""},
+      {"os.exit after failures", std::string("EXIT = 5\n") + exitOnBackground,
+       "bogus\nforeground\nbackground\nquit\n", false, "", 5, "@1: unknown event: bogus\n"},
+      {"os.exit(0) after failures", std::string("EXIT = 0\n") + exitOnBackground,
+       "bogus\nforeground\nbackground\nquit\n", false, "", 0, "@1: unknown event: bogus\n"},
+      {"a signal after failures", listeners, "bogus\nforeground\nmemory-warning\n", false,
+       "purgeCachedData", 128 + SIGTERM,
+       "@1: unknown event: bogus\ngameshell: 1 script error(s)\n"},
+  };
+  for (const auto& c : cases) {
+    writeMain(c.script);
+    writeFile(bundle / "events.txt", c.events);
+    std::string source = c.fromStdin ? "-" : (bundle / "events.txt").string();
+    testsupport::RunOptions run;
+    if (c.fromStdin) run.stdinText = c.events;
+    if (*c.signalOn) run.terminateOnOutput = std::string("trace: ") + c.signalOn;
+    auto r = testsupport::readHostRun(runGameshell(args({"--events", source, "--trace"}), run));
+    EXPECT_EQ(r.result.exitCode, c.status) << c.name << "\n" << r.result.err.substr(0, 2000);
+    std::string says;
+    for (char ch : c.says) says += ch == '@' ? "gameshell: " + source + ":" : std::string(1, ch);
+    EXPECT_EQ(testsupport::hostMessages(r.result.err), says) << c.name;
+    // The run went on after every failure: the start-up completed and the feed reached its end.
+    EXPECT_TRUE(r.traced("launched")) << c.name;
   }
 }
 
@@ -398,11 +593,18 @@ TEST(HostDumpTest, DumpSkeletonPrintsJsonOrFails) {
   EXPECT_NE(r.out.find("\"bones\""), std::string::npos);
   r = runGameshell({"--dump-skeleton", "/nonexistent/hero.skel", "--atlas",
                     (src / "demo/res/hero.atlas").string()});
-  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.exitCode, 2);  // refused like any unusable input
   EXPECT_TRUE(r.out.empty());
-  EXPECT_FALSE(r.err.empty());
+  EXPECT_NE(testsupport::hostMessages(r.err).find("/nonexistent/hero.skel"), std::string::npos)
+      << r.err;
+  r = runGameshell({"--dump-skeleton", (src / "demo/res/hero.skel").string(), "--atlas",
+                    "/nonexistent/hero.atlas"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(testsupport::hostMessages(r.err).find("/nonexistent/hero.atlas"), std::string::npos)
+      << r.err;
   r = runGameshell({"--dump-skeleton", "x.skel"});
   EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("gameshell:"), std::string::npos);
 }
 
 }  // namespace

@@ -73,12 +73,13 @@ class LoginEndToEndTest : public ::testing::Test {
     return sim_->url(sim::Site::Login, "/oauth/loginSDK.aspx") + query;
   }
 
-  HostRun run(const TempDir& home, const std::string& events) {
+  HostRun run(const TempDir& home, const std::string& events, int status = 0) {
     return endtoend::runAgainst(
         *sim_, bundle_.path(), home.path(), events,
         {"--device", (device_ / "device.json").string(), "--set", "login.probeHost=probe.example",
          "--set", std::string("tolva.key=") + kTolvaKey, "--set",
-         std::string("login.regCode=") + kRegCode});
+         std::string("login.regCode=") + kRegCode},
+        status);
   }
 
   // Neither standard error nor any trace line holds these.
@@ -246,7 +247,8 @@ TEST_F(LoginEndToEndTest, NoNetworkAtOpeningClosesThePage) {
                   "page-navigate " +
                       bridgeRequest("getSDKVersion", 7) +
                       "\n"
-                      "quit\n");
+                      "quit\n",
+                  1);  // the page-navigate found no page to navigate
   EXPECT_EQ(r.count("alert |当前为无网络状态，请检测网络设置。|确定"), 1);
   EXPECT_NE(r.result.err.find("no web view is shown"), std::string::npos) << r.result.err;
 }

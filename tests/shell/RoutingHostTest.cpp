@@ -30,7 +30,9 @@ TEST(RoutingHostTest, IncomingUrlsNotificationsAndTokensWithoutSecretsInAnyLine)
   auto r = runGameshell({"--bundle", bundle.path().string(), "--home", home.path().string(),
                          "--virtual-time", "--trace", "--events", (bundle / "events").string(),
                          "--set", "wechat.appSecret=WXSECRET-CANARY"});
-  EXPECT_EQ(r.exitCode, 0) << r.err;
+  // Five lines could not be played as written.
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  const std::string events = (bundle / "events").string();
   const std::string expectedOut[] = {
       "trace: incoming-url vm1297042507://option=login&accountSession=… com.velmora.ironmarch\n",
       "trace: incoming-url wx3e51c7a09f4b2d86://oauth?code=1\n",
@@ -40,13 +42,14 @@ TEST(RoutingHostTest, IncomingUrlsNotificationsAndTokensWithoutSecretsInAnyLine)
   const std::string expectedErr[] = {
       "sa:com.velmora.ironmarch\n",
       "sa:(null)\n",
-      "gameshell: open-url: no URL given\n",
+      "gameshell: " + events + ":3: open-url: no URL given\n",
       "(device_token, error_code)\n",
-      "gameshell: device-token: expected an even number of hexadecimal digits\n",
+      "gameshell: " + events + ":5: device-token: expected an even number of hexadecimal digits\n",
       "(aps)\n",
-      "gameshell: notification: not a JSON object\n",
-      "gameshell: share-result: no share menu is waiting for a result\n",
-      "gameshell: share-result: expected success, cancel or failure CODE TEXT: maybe\n",
+      "gameshell: " + events + ":7: notification: not a JSON object\n",
+      "gameshell: " + events + ":8: share-result: no share menu is waiting for a result\n",
+      "gameshell: " + events +
+          ":9: share-result: expected success, cancel or failure CODE TEXT: maybe\n",
   };
   for (const auto& line : expectedErr) EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
   for (const char* secret : {"SESS-CANARY", "deadbeef", "DEADBEEF", "ALERT-CANARY",

@@ -165,7 +165,7 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     }
     if (!signalled && r.out.find(options.terminateOnOutput) != std::string::npos) {
       signalled = true;
-      kill(pid, SIGTERM);
+      kill(pid, options.signal);
     }
   }
   if (in[1] >= 0) close(in[1]);

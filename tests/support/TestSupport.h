@@ -37,7 +37,8 @@ struct ProcessResult {
 struct RunOptions {
   std::string stdinText;
   bool repeatStdin = false;       // feed stdinText over and over until the process stops reading
-  std::string terminateOnOutput;  // SIGTERM once standard output contains this (empty: never)
+  std::string terminateOnOutput;  // `signal` once standard output contains this (empty: never)
+  int signal = 15;                // SIGTERM
   std::vector<std::string> env = {};  // in the child: "NAME=VALUE" sets NAME, "NAME" unsets it
 };
 

@@ -2,11 +2,10 @@
 // may pay a new order.
 #include "platform/kits/AlipaySDK.h"
 
-#include <thread>
-
 #include "platform/Json.h"
 #include "platform/PercentEscapes.h"
 #include "platform/Trace.h"
+#include "platform/kits/KitThread.h"
 
 namespace platform {
 
@@ -57,7 +56,7 @@ bool AlipaySDK::deliverResult(const Value& result) {
     callback = std::move(pending_);
     pending_ = nullptr;
   }
-  std::thread([&callback, &result] { callback(result); }).join();
+  runOnKitThread([&callback, &result] { callback(result); });
   return true;
 }
 

@@ -1,7 +1,7 @@
 // Stand-in for the mobile-payment client for Alipay: it records the pay orders it is given and
-// reports a result only when told to (the host's "alipay-result" event), from a thread of its
-// own, as the real client may. Its return URL is SCHEME://safepay/?RESULT, RESULT being the
-// percent-encoded result JSON ({"resultStatus": ..., "memo": ..., "result": ...}).
+// reports a result only when told to (the host's "alipay-result" event), from the kits' thread
+// (KitThread.h), as the real client may. Its return URL is SCHEME://safepay/?RESULT, RESULT being
+// the percent-encoded result JSON ({"resultStatus": ..., "memo": ..., "result": ...}).
 #pragma once
 
 #include <functional>
@@ -32,8 +32,8 @@ class AlipaySDK {
   // The authorisation result of a return URL SCHEME://platformapi/?RESULT, to `callback`.
   bool processAuthResult(const std::string& url, CompletionBlock callback);
 
-  // The kit's report: hands `result` to the waiting order's callback on a kit thread and returns
-  // once that callback has run. False when no order waits.
+  // The kit's report: hands `result` to the waiting order's callback on the kits' thread and
+  // returns once that callback has run. False when no order waits.
   bool deliverResult(const Value& result);
   bool hasPendingOrder() const;
 

@@ -5,9 +5,16 @@
 // Each returns the complaint to print when the event finds nothing to act on, empty otherwise.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace platform {
+
+// A complaint echoes at most this much of what it was given, so a long line stays readable.
+constexpr size_t kEchoedBytes = 200;
+// `text` as a complaint shows it: its first kEchoedBytes bytes (never half a UTF-8 character),
+// then "..." when it was longer.
+std::string echoed(const std::string& text);
 
 std::string alipayResultEvent(const std::string& json);
 std::string wechatpayResultEvent(const std::string& text);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/Trace.h"
+#include "platform/kits/KitEvents.h"
 
 namespace platform {
 
@@ -155,13 +156,13 @@ std::string shareResultEvent(const std::string& text) {
     char* end = nullptr;
     errno = 0;
     long n = std::strtol(code.c_str(), &end, 10);
-    if (code.empty() || !end || *end != '\0' || errno == ERANGE) return usage + text;
+    if (code.empty() || !end || *end != '\0' || errno == ERANGE) return usage + echoed(text);
     error.code = n;
     error.description = sp == std::string::npos ? "" : rest.substr(sp + 1);
     state = ShareResponseState::Fail;
     failed = true;
   } else {
-    return usage + text;
+    return usage + echoed(text);
   }
   if (!ShareKit::shared().deliverResult(state, failed ? &error : nullptr))
     return "share-result: no share menu is waiting for a result";
