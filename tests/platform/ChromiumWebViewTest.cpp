@@ -447,11 +447,13 @@ TEST_F(ChromiumWebViewTest, ResponsesPastTheByteBudgetFailRatherThanGrow) {
     res.set_chunked_content_provider(
         "application/octet-stream",
         [stream, sent](size_t, httplib::DataSink& sink) {
-          static const std::string chunk(256 << 10, 'x');
+          static const std::string chunk(128 << 10, 'x');
           if (*sent >= (64ll << 20)) {  // bounded, well past any cap
             sink.done();
             return true;
           }
+          // Paced, so that what the sockets buffer stays small beside what the client holds.
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
           if (!sink.write(chunk.data(), chunk.size())) return false;
           *sent += static_cast<long long>(chunk.size());
           std::lock_guard<std::mutex> lock(stream->mutex);

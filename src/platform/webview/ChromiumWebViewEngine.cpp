@@ -1,6 +1,8 @@
 #include "platform/webview/ChromiumWebViewEngine.h"
 
 #include <openssl/evp.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -139,24 +141,36 @@ void refuse(DevToolsBrowser& browser, const std::string& session, const std::str
                session);
 }
 
-// The bytes of a body as base64, encoded as they arrive (the form the browser takes them in), so
-// that a body is held once.
+// The bytes of a body as base64, encoded as they arrive (the form the browser takes them in).
+// The text lives in a mapping of its own, grown in place and unmapped whole: what an ended
+// request held goes back to the system at once, instead of staying in the heap as pieces of the
+// sizes it grew through.
 class Base64Body {
  public:
-  // The room a buffer must have to take `n` more bytes of body; 0 when it has it. Grown by half
-  // at a time, up to the text of the largest body a transfer delivers.
+  Base64Body() = default;
+  Base64Body(const Base64Body&) = delete;
+  Base64Body& operator=(const Base64Body&) = delete;
+  ~Base64Body() { clear(); }
+
+  // The room the text needs to take `n` more bytes of body; 0 when it has it. Grown by half at a
+  // time, up to the text of the largest body a transfer delivers.
   size_t roomFor(size_t n) const {
-    size_t needed = text_.size() + 4 * ((carry_.size() + n + 2) / 3) + 1;  // and EVP's NUL
-    size_t room = text_.capacity();
-    if (needed <= room) return 0;
-    return std::max(needed, std::min(std::max(room + room / 2, kMinText), kMaxText));
+    size_t needed = size_ + 4 * ((carry_.size() + n + 2) / 3) + 1;  // and EVP's NUL
+    if (needed <= room_) return 0;
+    size_t room = std::max(needed, std::min(std::max(room_ + room_ / 2, kMinText), kMaxText));
+    size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    return (room + page - 1) / page * page;
   }
-  // To exactly `room` bytes (std::string's own reserve may double).
-  void regrow(size_t room) {
-    std::string bigger;
-    bigger.reserve(room);
-    bigger.append(text_);
-    text_.swap(bigger);
+  size_t room() const { return room_; }
+  // False when the system has no room.
+  bool regrow(size_t room) {
+    void* moved =
+        data_ ? mremap(data_, room_, room, MREMAP_MAYMOVE)
+              : mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (moved == MAP_FAILED) return false;
+    data_ = static_cast<char*>(moved);
+    room_ = room;
+    return true;
   }
   void append(std::string_view piece) {
     while (!piece.empty() && (!carry_.empty() || piece.size() < 3)) {
@@ -171,27 +185,35 @@ class Base64Body {
     encode(piece.substr(0, whole));
     carry_.append(piece.substr(whole));
   }
+  // The whole text, once the body is complete (roomFor left room for the last group).
   std::string finish() {
     encode(carry_);
     carry_.clear();
-    return std::move(text_);
+    return std::string(data_ ? data_ : "", size_);
+  }
+  void clear() {
+    if (data_) munmap(data_, room_);
+    data_ = nullptr;
+    size_ = room_ = 0;
+    carry_.clear();
   }
 
  private:
   static constexpr size_t kMinText = 64u << 10;
   static constexpr size_t kMaxText = 4 * ((HTTPTransfer::kMaxBodyBytes + 2) / 3) + 1;
 
+  // Into room made by regrow.
   void encode(std::string_view bytes) {
     if (bytes.empty()) return;
-    size_t at = text_.size();
-    text_.resize(at + 4 * ((bytes.size() + 2) / 3) + 1);
-    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text_.data() + at),
+    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(data_ + size_),
                             reinterpret_cast<const unsigned char*>(bytes.data()),
                             static_cast<int>(bytes.size()));
-    text_.resize(at + static_cast<size_t>(n < 0 ? 0 : n));
+    size_ += static_cast<size_t>(n < 0 ? 0 : n);
   }
 
-  std::string text_;
+  char* data_ = nullptr;  // mapped, room_ bytes
+  size_t size_ = 0;
+  size_t room_ = 0;
   std::string carry_;  // fewer than three bytes
 };
 
@@ -207,8 +229,7 @@ struct ResourceJob {
   std::mutex mutex;  // the rest: the transfer's thread, and whoever ends the job
   std::shared_ptr<HTTPTransfer> transfer;
   bool ended = false;
-  size_t held = 0;      // counted against the byte budget: the request and bodyRoom
-  size_t bodyRoom = 0;  // the body buffer's size
+  size_t held = 0;  // counted against the byte budget: the request and the body's room
   long status = 0;
   std::vector<std::pair<std::string, std::string>> headers;
   std::string contentType;
@@ -329,14 +350,17 @@ class ResourceTransfers {
       {
         std::lock_guard<std::mutex> lock(job->mutex);
         if (job->ended) return;
-        size_t room = job->body.roomFor(piece.size());
-        if (room == 0 || hold(room)) {
-          if (room > 0) {
-            job->body.regrow(room);
-            release(job->bodyRoom);
-            job->held += room - job->bodyRoom;
-            job->bodyRoom = room;
+        bool fits = true;
+        if (size_t room = job->body.roomFor(piece.size()); room > 0) {
+          size_t more = room - job->body.room();
+          fits = hold(more);
+          if (fits && !job->body.regrow(room)) {
+            release(more);
+            fits = false;
           }
+          if (fits) job->held += more;
+        }
+        if (fits) {
           job->body.append(piece);
           return;
         }
@@ -385,8 +409,8 @@ class ResourceTransfers {
       job->ended = true;
       transfer = std::move(job->transfer);
       held = job->held;
-      job->held = job->bodyRoom = 0;
-      job->body = Base64Body();
+      job->held = 0;
+      job->body.clear();
     }
     if (transfer) transfer->cancel();
     if (reason) refuse(*job->browser, job->session, job->requestId, reason);

@@ -497,7 +497,8 @@ int PipeBrowser::write(const std::string& method, Value params, const std::strin
   message["params"] = std::move(params);
   if (!session.empty()) message["sessionId"] = Value(session);
   std::string text = writeJson(Value(std::move(message)));
-  text.push_back('\0');
+  // Its ending NUL is written apart: appended, it could copy a message of many megabytes.
+  const std::string_view pieces[] = {text, std::string_view("\0", 1)};
   std::lock_guard<std::mutex> lock(writeMutex_);
   // A browser that has gone must not take the host with it: SIGPIPE is held back and dropped.
   sigset_t pipeSignal, old;
@@ -505,15 +506,17 @@ int PipeBrowser::write(const std::string& method, Value params, const std::strin
   sigaddset(&pipeSignal, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &pipeSignal, &old);
   bool broken = false;
-  size_t done = 0;
-  while (toBrowser_ >= 0 && done < text.size()) {
-    ssize_t n = ::write(toBrowser_, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      broken = errno == EPIPE;
-      break;
+  for (std::string_view piece : pieces) {
+    size_t done = 0;
+    while (!broken && toBrowser_ >= 0 && done < piece.size()) {
+      ssize_t n = ::write(toBrowser_, piece.data() + done, piece.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        broken = true;
+        break;
+      }
+      done += static_cast<size_t>(n);
     }
-    done += static_cast<size_t>(n);
   }
   if (broken) {
     timespec now{0, 0};
