@@ -170,6 +170,7 @@ class ChromiumWebViewTest : public ::testing::Test {
     ASSERT_STREQ(view_->engineName(), "chromium");
   }
   void TearDown() override {
+    gate_.release();  // a test that stopped early leaves no request held
     view_.reset();
     http_.stop();
     Settings::shared().clear();
