@@ -4,16 +4,21 @@
 //    page (VMLoginWebView in this process, every request through our HTTP layer, the bridge's
 //    navigations asked of the delegate) against a fresh page target of the same browser that
 //    navigates to the same address by itself, until its load event (no interception; the page's
-//    bridge navigations go nowhere).
+//    bridge navigations go nowhere). Each opening goes on to the page's three replies: how long
+//    the main thread is held by each reply, from its evaluation on.
 // 2. The gameshell process opening the login page on the demo bundle, once per engine: its own
 //    peak memory (VmHWM, read from /proc until it exits; the browser's processes are not in it)
 //    and, apart, the peak of the browser's process tree, sampled from /proc while it runs.
+// 3. The same with chromium, the login page being one of 60 images that never end, from four
+//    local servers: gameshell's own peak.
 #include <benchmark/benchmark.h>
+#include <httplib.h>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -57,6 +62,14 @@ double median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
+}
+
+// The smallest value that at least 95% of them do not exceed.
+double percentile95(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  size_t rank = (95 * v.size() + 99) / 100;
+  return v[std::max<size_t>(rank, 1) - 1];
 }
 
 void writeText(const fs::path& path, const std::string& text) {
@@ -111,51 +124,57 @@ World& world() {
 }
 
 // What the login session does with the page's navigations: bridge requests are carried out (the
-// reply evaluated in the page before handleRequest returns) and cancelled.
+// reply evaluated in the page before handleRequest returns) and cancelled. Each reply's hold of
+// the main thread: from its web-eval line to handleRequest's return.
 struct Bridge : platform::UIWebViewDelegate {
   std::weak_ptr<VMLoginWebView> web;
   std::optional<double> firstReply;  // when the first reply had been evaluated
+  std::vector<double> evalStarts;    // when each reply's web-eval line came
+  std::vector<double> holds;
   bool webViewShouldStartLoadWithRequest(platform::UIWebView&,
                                          const platform::NSURLRequest& request,
                                          platform::UIWebViewNavigationType) override {
     auto view = web.lock();
+    size_t before = evalStarts.size();
     if (!view || !view->handleRequest(request)) return true;
-    if (!firstReply) firstReply = now();
+    double end = now();
+    if (evalStarts.size() > before) {
+      holds.push_back(end - evalStarts[before]);
+      if (!firstReply) firstReply = end;
+    }
     return false;
   }
 };
 
 struct OursRun {
   double seconds = 0;
-  double evalSeconds = 0;  // from the reply's web-eval line to its evaluation's end
+  std::vector<double> holds;  // per reply
   std::string title;
   std::string error;
 };
 
-// A fresh login web view opening the page, until the page has its first bridge reply.
+// A fresh login web view opening the page, until the page has its three bridge replies.
 OursRun openLoginPage(World& w) {
   OursRun run;
-  std::optional<double> evalStart;
-  int observer = platform::addTraceObserver([&evalStart](std::string_view kind,
-                                                         std::string_view detail) {
-    if (kind == "web-eval" && detail.rfind("NativeBridge.resultForCallback(", 0) == 0 && !evalStart)
-      evalStart = now();
-  });
   auto bridge = std::make_shared<Bridge>();
+  int observer =
+      platform::addTraceObserver([&bridge](std::string_view kind, std::string_view detail) {
+        if (kind == "web-eval" && detail.rfind("NativeBridge.resultForCallback(", 0) == 0)
+          bridge->evalStarts.push_back(now());
+      });
   auto view = std::make_shared<VMLoginWebView>(platform::CGRect{0, 0, 320, 480});
   bridge->web = view;
   view->setDelegate(bridge);
   double start = now();
   view->loadRequest(platform::NSURLRequest::requestWithURL(
       w.loginPage(), platform::NSURLRequestReloadIgnoringLocalCacheData, 30));
-  bool replied =
-      platform::RunLoop::main().runUntil([&] { return bridge->firstReply.has_value(); }, 30);
+  bool replied = platform::RunLoop::main().runUntil([&] { return bridge->holds.size() >= 3; }, 30);
   platform::removeTraceObserver(observer);
   if (!replied) {
-    run.error = "the login page's first bridge reply did not come";
+    run.error = "the login page's three bridge replies did not come";
   } else {
     run.seconds = *bridge->firstReply - start;
-    run.evalSeconds = evalStart ? *bridge->firstReply - *evalStart : 0;
+    run.holds = bridge->holds;
     run.title = view->stringByEvaluatingJavaScriptFromString("document.title");
   }
   view.reset();  // closes its page target
@@ -251,7 +270,7 @@ void BM_LoginPageFirstReply(benchmark::State& state) {
     }
   }
   size_t served = w.simulator.requests(sim::Site::LoginPage, "/sdk2/index.html").size();
-  std::vector<double> ours, peer, ratios, evals;
+  std::vector<double> ours, peer, ratios, holds;
   for (auto _ : state) {
     OursRun a = openLoginPage(w);
     PeerRun b = browserAlone(w);
@@ -268,7 +287,7 @@ void BM_LoginPageFirstReply(benchmark::State& state) {
     ours.push_back(a.seconds);
     peer.push_back(b.seconds);
     ratios.push_back(a.seconds / b.seconds);
-    evals.push_back(a.evalSeconds);
+    holds.insert(holds.end(), a.holds.begin(), a.holds.end());
   }
   size_t servedNow = w.simulator.requests(sim::Site::LoginPage, "/sdk2/index.html").size();
   if (servedNow - served != 2 * ours.size()) {
@@ -279,7 +298,10 @@ void BM_LoginPageFirstReply(benchmark::State& state) {
   state.counters["ours_ms"] = 1000 * o;
   state.counters["peer_ms"] = 1000 * p;
   state.counters["ratio"] = median(ratios);
-  state.counters["reply_eval_ms"] = 1000 * median(evals);
+  state.counters["reply_hold_median_ms"] = 1000 * median(holds);
+  state.counters["reply_hold_p95_ms"] = 1000 * percentile95(holds);
+  state.counters["replies"] = static_cast<double>(holds.size());
+  state.counters["openings"] = static_cast<double>(ours.size());
   state.counters["browser_startup_ms"] = 1000 * w.browser->startupSeconds();
 }
 BENCHMARK(BM_LoginPageFirstReply)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
@@ -462,6 +484,120 @@ BENCHMARK_CAPTURE(BM_GameshellPeakMemory, chromium, std::string("chromium"))
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// --- A page of images that never end ---
+
+// Four servers on 127.0.0.1 whose images never end (each stops at 256 MiB, or when its reader
+// goes), and a page of 15 images from each.
+class EndlessImages {
+ public:
+  static constexpr int kServers = 4;
+  static constexpr int kImagesEach = 15;
+
+  EndlessImages() {
+    for (int i = 0; i < kServers; ++i) {
+      auto server = std::make_unique<httplib::Server>();
+      server->Get("/endless", [this](const httplib::Request&, httplib::Response& res) {
+        ++started_;
+        res.set_chunked_content_provider("image/png",
+                                         [this](size_t offset, httplib::DataSink& sink) {
+                                           static const std::string chunk(64 << 10, '\x89');
+                                           if (stopping_ || offset >= (256u << 20)) {
+                                             sink.done();
+                                             return true;
+                                           }
+                                           return sink.write(chunk.data(), chunk.size());
+                                         });
+      });
+      int port = server->bind_to_any_port("127.0.0.1");
+      if (port <= 0) return;
+      ports_.push_back(port);
+      servers_.push_back(std::move(server));
+    }
+    std::string page = "<!DOCTYPE html><title>endless</title><p>images</p>";
+    for (int i = 0; i < kServers * kImagesEach; ++i) {
+      page += "<img src='http://127.0.0.1:" + std::to_string(ports_[i % kServers]) + "/endless?" +
+              std::to_string(i) + "'>";
+    }
+    servers_[0]->Get("/page", [page](const httplib::Request&, httplib::Response& res) {
+      res.set_content(page, "text/html");
+    });
+    for (auto& server : servers_) {
+      httplib::Server* s = server.get();
+      threads_.emplace_back([s] { s->listen_after_bind(); });
+      for (int i = 0; i < 10000 && !s->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  ~EndlessImages() {
+    stopping_ = true;
+    for (auto& server : servers_) server->stop();
+    for (auto& t : threads_) t.join();
+  }
+  bool ok() const { return static_cast<int>(servers_.size()) == kServers; }
+  std::string pageURL() const { return "http://127.0.0.1:" + std::to_string(ports_[0]) + "/page"; }
+  int started() const { return started_; }
+
+ private:
+  std::vector<std::unique_ptr<httplib::Server>> servers_;
+  std::vector<std::thread> threads_;
+  std::vector<int> ports_;
+  std::atomic<bool> stopping_{false};
+  std::atomic<int> started_{0};
+};
+
+// gameshell (chromium) whose login page is the page of endless images, until that page has
+// loaded (each image given up); its own peak memory.
+void BM_EndlessImagesPeakMemory(benchmark::State& state) {
+  World& w = world();
+  if (!w.error.empty()) {
+    state.SkipWithError(w.error.c_str());
+    return;
+  }
+  EndlessImages images;
+  if (!images.ok()) {
+    state.SkipWithError("cannot start the image servers");
+    return;
+  }
+  fs::path dir = w.root / "process-endless";
+  writeText(dir / "events.txt", "await login-page loaded\nquit\n");
+  ProcessRun run;
+  for (auto _ : state) {
+    std::error_code ec;
+    fs::remove_all(dir / "home", ec);
+    std::vector<std::string> args = {GS_GAMESHELL_BIN,
+                                     "--home",
+                                     (dir / "home").string(),
+                                     "--bundle",
+                                     GS_DEMO_DIR,
+                                     "--events",
+                                     (dir / "events.txt").string(),
+                                     "--seconds",
+                                     "120",
+                                     "--set",
+                                     "webview.engine=chromium"};
+    for (const auto& a : w.simulator.setArguments()) args.push_back(a);
+    args.insert(args.end(), {"--set", "login.pageURL=" + images.pageURL()});
+    double start = now();
+    run = runSampled(args);
+    state.SetIterationTime(now() - start);
+    if (run.status != 0) {
+      state.SkipWithError(("gameshell exited with " + std::to_string(run.status)).c_str());
+      return;
+    }
+    if (images.started() < EndlessImages::kServers * EndlessImages::kImagesEach) {
+      state.SkipWithError("the page did not ask for all its images");
+      return;
+    }
+  }
+  state.counters["gameshell_MiB"] = run.ownPeakMiB;
+  state.counters["images_served"] = images.started();
+  state.counters["read_at_exit"] = run.tracedExit;
+}
+BENCHMARK(BM_EndlessImagesPeakMemory)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 // Prints the figures against their goals once every benchmark has run.
 class GoalReporter : public benchsupport::GoalReporter {
  public:
@@ -475,8 +611,15 @@ class GoalReporter : public benchsupport::GoalReporter {
       std::printf(
           "  %.1f ms vs %.1f ms (medians): %.2fx (median of the pairs; goal at most 1.5x) %s\n",
           ours, peer, ratio, verdict(ratio <= 1.5));
-      std::printf("  the reply's evaluation %.2f ms; the browser started in %.0f ms\n",
-                  counter(first + "reply_eval_ms"), counter(first + "browser_startup_ms"));
+      double holdMedian = counter(first + "reply_hold_median_ms");
+      double holdP95 = counter(first + "reply_hold_p95_ms");
+      std::printf(
+          "  the main thread's hold per bridge reply (%d replies over %d openings): median %.2f "
+          "ms, 95th percentile %.2f ms (goal at most 2 ms each) %s\n",
+          static_cast<int>(counter(first + "replies")),
+          static_cast<int>(counter(first + "openings")), holdMedian, holdP95,
+          verdict(holdMedian <= 2 && holdP95 <= 2));
+      std::printf("  the browser started in %.0f ms\n", counter(first + "browser_startup_ms"));
     }
     const std::string mem = "BM_GameshellPeakMemory/";
     const std::string tail = "/";
@@ -493,6 +636,12 @@ class GoalReporter : public benchsupport::GoalReporter {
           static_cast<int>(counter(mem + "chromium" + tail + "children")),
           counter(mem + "chromium" + tail + "children_rss_MiB"),
           counter(mem + "chromium" + tail + "children_pss_MiB"));
+    }
+    double endless = counter("BM_EndlessImagesPeakMemory/gameshell_MiB");
+    if (endless > 0) {
+      std::printf("\ngameshell's own peak memory with a login page of %d endless images (VmHWM):\n",
+                  static_cast<int>(counter("BM_EndlessImagesPeakMemory/images_served")));
+      std::printf("  %.1f MiB (goal under 64 MiB) %s\n", endless, verdict(endless < 64));
     }
   }
 };

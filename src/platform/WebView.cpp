@@ -165,11 +165,11 @@ void UIWebView::engineDidFailLoad(const NSError& error) {
   if (auto d = delegate()) d->webViewDidFailLoadWithError(*this, error);
 }
 
-std::string UIWebView::stringByEvaluatingJavaScriptFromString(
+ScriptAnswer UIWebView::stringByEvaluatingJavaScriptFromString(
     const std::string& script, std::optional<std::string> traceText) {
   scripts_.push_back(script);
   trace("web-eval", traceField(traceText ? *traceText : script));
-  if (auto answer = engine_->evaluateScript(script)) return *answer;
+  if (auto answer = engine_->evaluateScript(script)) return std::move(*answer);
   return scriptHandler_ ? scriptHandler_(script) : std::string();
 }
 

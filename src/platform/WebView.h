@@ -108,9 +108,9 @@ class UIWebView : public UIView, private WebViewEngineHost {
 
   // Records and traces the script ("web-eval", showing `traceText` instead of the script when
   // given: callers withhold what must not be logged) and returns the page's answer (without a
-  // page script runtime, the handler's; empty text without one).
-  std::string stringByEvaluatingJavaScriptFromString(const std::string& script,
-                                                     std::optional<std::string> traceText = {});
+  // page script runtime, the handler's; empty text without one), waited for only when read.
+  ScriptAnswer stringByEvaluatingJavaScriptFromString(const std::string& script,
+                                                      std::optional<std::string> traceText = {});
   const std::vector<std::string>& evaluatedScripts() const { return scripts_; }
   void setScriptHandler(std::function<std::string(const std::string&)> handler) {
     scriptHandler_ = std::move(handler);

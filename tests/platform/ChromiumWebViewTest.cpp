@@ -1,18 +1,25 @@
 // The chromium web view engine against a real HTTP server on 127.0.0.1 and the installed browser:
 // pages run their scripts; every navigation they make, of any scheme, is the delegate's to decide;
-// scripts evaluated in the page answer as text; cookies, the viewport, history and screenshots.
+// scripts evaluated in the page answer as text; cookies, the viewport, history and screenshots;
+// the page's own requests within their bounds; the browser's death.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/HTTPCookieStorage.h"
+#include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "platform/Settings.h"
 #include "platform/URLCache.h"
@@ -52,6 +59,65 @@ struct Recorder : UIWebViewDelegate {
     for (const auto& a : asked)
       if (a.url.find(part) != std::string::npos) return &a;
     return nullptr;
+  }
+};
+
+// Requests that a server holds until the test lets them go, counted as they come: how many are
+// in at once, per server and in all.
+struct Gate {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool open = false;
+  int entered = 0;
+  int total = 0;
+  int maxTotal = 0;
+  std::map<int, int> at;  // server port -> requests in now
+  int maxAtOne = 0;
+
+  void serve(httplib::Server& server, int port, const std::string& path) {
+    server.Get(path, [this, port](const httplib::Request&, httplib::Response& res) {
+      std::unique_lock<std::mutex> lock(mutex);
+      ++entered;
+      maxTotal = std::max(maxTotal, ++total);
+      maxAtOne = std::max(maxAtOne, ++at[port]);
+      changed.notify_all();
+      changed.wait_for(lock, std::chrono::seconds(30), [&] { return open; });
+      --total;
+      --at[port];
+      res.set_header("Access-Control-Allow-Origin", "*");
+      res.set_content("held", "text/plain");
+    });
+  }
+  void release() {
+    std::lock_guard<std::mutex> lock(mutex);
+    open = true;
+    changed.notify_all();
+  }
+  template <typename F>
+  auto read(F f) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return f();
+  }
+};
+
+// Log lines, from whichever thread writes them.
+struct Logs {
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  LogSink old;
+  Logs() {
+    old = setLogSink([this](std::string_view line) {
+      std::lock_guard<std::mutex> lock(mutex);
+      lines.emplace_back(line);
+    });
+  }
+  ~Logs() { setLogSink(old); }
+  std::vector<std::string> with(const std::string& part) {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<std::string> out;
+    for (const auto& l : lines)
+      if (l.find(part) != std::string::npos) out.push_back(l);
+    return out;
   }
 };
 
@@ -104,6 +170,7 @@ class ChromiumWebViewTest : public ::testing::Test {
     ASSERT_STREQ(view_->engineName(), "chromium");
   }
   void TearDown() override {
+    gate_.release();  // a test that stopped early leaves no request held
     view_.reset();
     http_.stop();
     Settings::shared().clear();
@@ -121,6 +188,7 @@ class ChromiumWebViewTest : public ::testing::Test {
     return view_->stringByEvaluatingJavaScriptFromString(script);
   }
 
+  Gate gate_;  // outlives the servers, whose handlers it holds
   testsupport::LocalHttpServer http_;
   httplib::Server& server_ = http_.server();
   std::shared_ptr<Recorder> delegate_ = std::make_shared<Recorder>();
@@ -271,6 +339,190 @@ TEST_F(ChromiumWebViewTest, SnapshotsArePNGsOfTheFramesSize) {
   };
   EXPECT_EQ(be32(16), 320u);
   EXPECT_EQ(be32(20), 480u);
+}
+
+// The bridge's replies and the page-function calls drop their answers: those are not waited for,
+// but still run in the order given, and one that fails says so once, naming only the function.
+TEST_F(ChromiumWebViewTest, AnswersNobodyReadsRunInOrderAndTheirFailuresAreLogged) {
+  load(url("/page"));
+  Logs logs;
+  view_->stringByEvaluatingJavaScriptFromString("window.seen = []");
+  for (int i = 0; i < 50; ++i)
+    view_->stringByEvaluatingJavaScriptFromString("seen.push(" + std::to_string(i) + ")");
+  view_->stringByEvaluatingJavaScriptFromString("NativeBridge.resultForCallback(1,'tok-123')");
+  view_->stringByEvaluatingJavaScriptFromString("quickIrmLoginSuccess({uid: 'tok-456'})");
+  std::string expected;
+  for (int i = 0; i < 50; ++i) expected += (i ? "," : "") + std::to_string(i);
+  EXPECT_EQ(eval("seen.join()"), expected);
+  // A failure whose answer is read is the reader's to handle.
+  EXPECT_EQ(eval("throw new Error('read')"), "");
+  // Replies come in order: the ones before the last read answer are in.
+  auto failed = logs.with("did not run in the page");
+  ASSERT_EQ(failed.size(), 2u);
+  EXPECT_NE(failed[0].find("NativeBridge.resultForCallback"), std::string::npos) << failed[0];
+  EXPECT_NE(failed[0].find("ReferenceError"), std::string::npos) << failed[0];
+  EXPECT_NE(failed[1].find("quickIrmLoginSuccess"), std::string::npos) << failed[1];
+  for (const auto& line : failed) EXPECT_EQ(line.find("tok-"), std::string::npos) << line;
+  // With no document there is nothing to run it in: said too.
+  auto blank = std::make_shared<UIWebView>(CGRect{0, 0, 320, 480});
+  blank->stringByEvaluatingJavaScriptFromString("NativeBridge.resultForCallback(2,'tok-789')");
+  EXPECT_EQ(logs.with("has no document").size(), 1u);
+  EXPECT_EQ(eval("seen.length"), "50");
+}
+
+// At most 6 of a page's requests at once to one host and 16 in all; the rest wait their turn,
+// and the main frame's documents never wait behind them.
+TEST_F(ChromiumWebViewTest, ThePagesRequestsAreBoundedPerHostAndInAll) {
+  std::vector<std::unique_ptr<testsupport::LocalHttpServer>> hosts;
+  std::string images;
+  for (int h = 0; h < 4; ++h) {
+    auto host = std::make_unique<testsupport::LocalHttpServer>();
+    ASSERT_GT(host->start(), 0);
+    gate_.serve(host->server(), host->port(), "/img");
+    for (int i = 0; i < 10; ++i)
+      images += "<img src='" + host->url("/img?" + std::to_string(i)) + "'>";
+    hosts.push_back(std::move(host));
+  }
+  server_.Get("/many", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content("<p id=p>many</p>" + images, "text/html");
+  });
+  view_->loadRequest(NSURLRequest::requestWithURL(url("/many")));
+  ASSERT_TRUE(waitFor([&] { return gate_.read([&] { return gate_.total >= 16; }); }));
+  // Another web view's page loads meanwhile.
+  auto other = std::make_shared<UIWebView>(CGRect{0, 0, 320, 480});
+  auto otherDelegate = std::make_shared<Recorder>();
+  other->setDelegate(otherDelegate);
+  other->loadRequest(NSURLRequest::requestWithURL(url("/next")));
+  ASSERT_TRUE(waitFor([&] { return otherDelegate->finished + otherDelegate->errors.size() > 0; }));
+  EXPECT_EQ(otherDelegate->finished, 1);
+  EXPECT_EQ(
+      other->stringByEvaluatingJavaScriptFromString("document.getElementById('p').textContent"),
+      "next");
+  gate_.release();
+  ASSERT_TRUE(waitFor([&] { return delegate_->finished == 1; }));
+  EXPECT_TRUE(delegate_->errors.empty());
+  EXPECT_EQ(gate_.read([&] { return gate_.entered; }), 40);
+  EXPECT_EQ(gate_.read([&] { return gate_.maxAtOne; }), 6);
+  EXPECT_EQ(gate_.read([&] { return gate_.maxTotal; }), 16);
+  for (auto& host : hosts) host->stop();
+}
+
+// Far more requests than descriptors: they wait, and the web view's next page still connects.
+TEST_F(ChromiumWebViewTest, ThousandsOfRequestsLeaveDescriptorsForTheNextPage) {
+  load(url("/page"));  // the browser runs
+  gate_.serve(server_, http_.port(), "/held");
+  server_.Get("/xhrs", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(
+        "<p id=p>xhrs</p><script>for (var i = 0; i < 1500; i++) { var x = new XMLHttpRequest();"
+        " x.open('GET', '/held?' + i); x.send(); }</script>",
+        "text/html");
+  });
+  // As many descriptors as a desktop session allows.
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit lowered = saved;
+  lowered.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 1024);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  load(url("/xhrs"));
+  ASSERT_TRUE(waitFor([&] { return gate_.read([&] { return gate_.total >= 6; }); }));
+  load(url("/next"));
+  EXPECT_EQ(eval("document.getElementById('p').textContent"), "next");
+  EXPECT_LE(gate_.read([&] { return gate_.maxTotal; }), 6);
+  gate_.release();
+  setrlimit(RLIMIT_NOFILE, &saved);
+}
+
+// Bodies that never end: past the bytes the page's requests may hold in all they fail, and what
+// was held goes, instead of each growing to the largest body a transfer takes.
+TEST_F(ChromiumWebViewTest, ResponsesPastTheByteBudgetFailRatherThanGrow) {
+  struct Stream {
+    std::mutex mutex;
+    long long live = 0;  // bytes sent on responses still open
+    long long peak = 0;
+  };
+  auto stream = std::make_shared<Stream>();
+  testsupport::LocalHttpServer endless;
+  endless.server().Get("/endless", [stream](const httplib::Request&, httplib::Response& res) {
+    res.set_header("Access-Control-Allow-Origin", "*");
+    auto sent = std::make_shared<long long>(0);
+    res.set_chunked_content_provider(
+        "application/octet-stream",
+        [stream, sent](size_t, httplib::DataSink& sink) {
+          static const std::string chunk(128 << 10, 'x');
+          if (*sent >= (64ll << 20)) {  // bounded, well past any cap
+            sink.done();
+            return true;
+          }
+          // Paced, so that what the sockets buffer stays small beside what the client holds.
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          if (!sink.write(chunk.data(), chunk.size())) return false;
+          *sent += static_cast<long long>(chunk.size());
+          std::lock_guard<std::mutex> lock(stream->mutex);
+          stream->live += static_cast<long long>(chunk.size());
+          stream->peak = std::max(stream->peak, stream->live);
+          return true;
+        },
+        [stream, sent](bool) {
+          std::lock_guard<std::mutex> lock(stream->mutex);
+          stream->live -= *sent;
+        });
+  });
+  ASSERT_GT(endless.start(), 0);
+  load(url("/page"));
+  eval("window.outcomes = []; for (var i = 0; i < 6; i++) fetch('" + endless.url("/endless?") +
+       "' + i).then(function (r) { return r.arrayBuffer(); }).then(function () { "
+       "outcomes.push('loaded'); }, function () { outcomes.push('failed'); });");
+  ASSERT_TRUE(waitFor([&] { return eval("outcomes.length") == "6"; }));
+  EXPECT_EQ(eval("outcomes.join()"), "failed,failed,failed,failed,failed,failed");
+  {
+    std::lock_guard<std::mutex> lock(stream->mutex);
+    // The budget, with room for what the sockets buffer; one 16 MiB body each would be 96.
+    EXPECT_LT(stream->peak, 48ll << 20);
+  }
+  EXPECT_EQ(eval("document.title"), "ran");
+  load(url("/next"));
+  endless.stop();
+}
+
+// The browser's main process killed: the load in progress fails naming how the browser ended,
+// nothing "finishes", and the next load starts another browser.
+TEST_F(ChromiumWebViewTest, TheBrowsersDeathFailsTheLoadInProgress) {
+  gate_.serve(server_, http_.port(), "/held");
+  server_.Get("/held-image", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("<p id=p>image</p><img src='/held'>", "text/html");
+  });
+  struct Case {
+    const char* what;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"while its document is fetched", "/held"},
+      {"while its page waits for an image", "/held-image"},
+  };
+  int lastBrowser = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    load(url("/page"));
+    auto browser = DevToolsBrowser::shared();
+    ASSERT_TRUE(browser);
+    int pid = browser->processId();
+    EXPECT_NE(pid, lastBrowser);  // a new one after the last death
+    lastBrowser = pid;
+    int entered = gate_.read([&] { return gate_.entered; });
+    int finished = delegate_->finished;
+    view_->loadRequest(NSURLRequest::requestWithURL(url(c.path)));
+    ASSERT_TRUE(waitFor([&] { return gate_.read([&] { return gate_.entered; }) > entered; }));
+    ASSERT_EQ(kill(pid, SIGKILL), 0);
+    ASSERT_TRUE(waitFor([&] { return !delegate_->errors.empty(); }));
+    std::string why = delegate_->errors.back().localizedDescription;
+    EXPECT_NE(why.find("The browser ended (killed by signal 9"), std::string::npos) << why;
+    EXPECT_EQ(delegate_->finished, finished);
+    delegate_->errors.clear();
+  }
+  gate_.release();
+  load(url("/next"));
+  EXPECT_EQ(eval("document.getElementById('p').textContent"), "next");
+  EXPECT_NE(DevToolsBrowser::shared()->processId(), lastBrowser);
 }
 
 // Also: a host that died without cleaning up leaves its browser's profile folder, and the next

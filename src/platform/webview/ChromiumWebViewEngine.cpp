@@ -1,12 +1,17 @@
 #include "platform/webview/ChromiumWebViewEngine.h"
 
 #include <openssl/evp.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 #include "platform/HTTPCookieStorage.h"
 #include "platform/HTTPTransfer.h"
+#include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "platform/URLParts.h"
 #include "platform/webview/DevToolsBrowser.h"
@@ -119,14 +124,14 @@ Value responseHeaders(const std::vector<std::pair<std::string, std::string>>& he
   return Value(std::move(out));
 }
 
+// `body64` is the body in base64; moved, not copied, into the message.
 void fulfil(DevToolsBrowser& browser, const std::string& session, const std::string& requestId,
-            long status, const Value& headers, std::string_view body) {
-  browser.send("Fetch.fulfillRequest",
-               Value(Dict{{"requestId", Value(requestId)},
-                          {"responseCode", Value(static_cast<int64_t>(status > 0 ? status : 200))},
-                          {"responseHeaders", headers},
-                          {"body", Value(base64(body))}}),
-               session);
+            long status, const Value& headers, std::string body64) {
+  Dict params{{"requestId", Value(requestId)},
+              {"responseCode", Value(static_cast<int64_t>(status > 0 ? status : 200))},
+              {"responseHeaders", headers}};
+  params.emplace("body", Value(std::move(body64)));
+  browser.send("Fetch.fulfillRequest", Value(std::move(params)), session);
 }
 
 void refuse(DevToolsBrowser& browser, const std::string& session, const std::string& requestId,
@@ -136,33 +141,406 @@ void refuse(DevToolsBrowser& browser, const std::string& session, const std::str
                session);
 }
 
-// A request of the page other than its main frame's document: fetched by the HTTP engine and
-// handed back, on the threads the transfer runs on; the main thread is not needed.
-void fetchForPage(const std::shared_ptr<ChromiumWebViewEngine::Page>& page, const Value& paused) {
-  std::string requestId = text(paused, "requestId");
-  NSURLRequest request = requestFrom(paused);
-  auto browser = page->browser;
-  std::string session = page->session;
-  if (!isHTTPURL(request.url)) return refuse(*browser, session, requestId, "AccessDenied");
-  auto reply = std::make_shared<FetchedPage>();
-  HTTPTransfer::Handlers h;
-  h.response = [reply](const NSHTTPURLResponse& r) {
-    reply->status = r.statusCode;
-    reply->headers = r.headers;
-    reply->contentType = r.valueForHTTPHeaderField("Content-Type").value_or("");
-  };
-  h.data = [reply](std::string_view piece) { reply->body.append(piece); };
-  h.done = [browser, session, requestId, reply](const std::optional<NSError>& error) {
-    if (error) {
-      const char* reason = error->code == NSURLErrorTimedOut ? "TimedOut" : "Failed";
-      return refuse(*browser, session, requestId, reason);
+// The bytes of a body as base64, encoded as they arrive (the form the browser takes them in).
+// The text lives in a mapping of its own, grown in place and unmapped whole: what an ended
+// request held goes back to the system at once, instead of staying in the heap as pieces of the
+// sizes it grew through.
+class Base64Body {
+ public:
+  Base64Body() = default;
+  Base64Body(const Base64Body&) = delete;
+  Base64Body& operator=(const Base64Body&) = delete;
+  ~Base64Body() { clear(); }
+
+  // The room the text needs to take `n` more bytes of body; 0 when it has it. Grown by half at a
+  // time, up to the text of the largest body a transfer delivers.
+  size_t roomFor(size_t n) const {
+    size_t needed = size_ + 4 * ((carry_.size() + n + 2) / 3) + 1;  // and EVP's NUL
+    if (needed <= room_) return 0;
+    size_t room = std::max(needed, std::min(std::max(room_ + room_ / 2, kMinText), kMaxText));
+    size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    return (room + page - 1) / page * page;
+  }
+  size_t room() const { return room_; }
+  // False when the system has no room.
+  bool regrow(size_t room) {
+    void* moved =
+        data_ ? mremap(data_, room_, room, MREMAP_MAYMOVE)
+              : mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (moved == MAP_FAILED) return false;
+    data_ = static_cast<char*>(moved);
+    room_ = room;
+    return true;
+  }
+  void append(std::string_view piece) {
+    while (!piece.empty() && (!carry_.empty() || piece.size() < 3)) {
+      carry_.push_back(piece.front());
+      piece.remove_prefix(1);
+      if (carry_.size() == 3) {
+        encode(carry_);
+        carry_.clear();
+      }
     }
-    fulfil(*browser, session, requestId, reply->status,
-           responseHeaders(reply->headers, reply->contentType), reply->body);
-  };
-  h.abandoned = [browser, session, requestId] { refuse(*browser, session, requestId); };
-  HTTPTransfer::start(request, HTTPTransfer::Redirects::kDeliver, std::move(h));
+    size_t whole = piece.size() - piece.size() % 3;
+    encode(piece.substr(0, whole));
+    carry_.append(piece.substr(whole));
+  }
+  // The whole text, once the body is complete (roomFor left room for the last group).
+  std::string finish() {
+    encode(carry_);
+    carry_.clear();
+    return std::string(data_ ? data_ : "", size_);
+  }
+  void clear() {
+    if (data_) munmap(data_, room_);
+    data_ = nullptr;
+    size_ = room_ = 0;
+    carry_.clear();
+  }
+
+ private:
+  static constexpr size_t kMinText = 64u << 10;
+  static constexpr size_t kMaxText = 4 * ((HTTPTransfer::kMaxBodyBytes + 2) / 3) + 1;
+
+  // Into room made by regrow.
+  void encode(std::string_view bytes) {
+    if (bytes.empty()) return;
+    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(data_ + size_),
+                            reinterpret_cast<const unsigned char*>(bytes.data()),
+                            static_cast<int>(bytes.size()));
+    size_ += static_cast<size_t>(n < 0 ? 0 : n);
+  }
+
+  char* data_ = nullptr;  // mapped, room_ bytes
+  size_t size_ = 0;
+  size_t room_ = 0;
+  std::string carry_;  // fewer than three bytes
+};
+
+// One request of a page other than its main frame's document, from its pause to its answer.
+struct ResourceJob {
+  const void* page = nullptr;  // whose; only compared
+  std::shared_ptr<DevToolsBrowser> browser;
+  std::string session;
+  std::string requestId;
+  NSURLRequest request;
+  std::string host;  // scheme, host and port: what the per-host bound counts
+
+  std::mutex mutex;  // the rest: the transfer's thread, and whoever ends the job
+  std::shared_ptr<HTTPTransfer> transfer;
+  bool ended = false;
+  size_t held = 0;  // counted against the byte budget: the request and the body's room
+  long status = 0;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string contentType;
+  Base64Body body;
+};
+
+// The page requests of every web view, bounded as browsers bound theirs: at most kPerHost
+// transfers at once to a host and kInAll in all, the others waiting in the order they came; the
+// bytes held for them (requests waiting, bodies being read) at most kHeldBytes in all, past which
+// the request that needs more fails. The main frame's documents are not among them. Used from the
+// browser's reading thread (requests paused), the transfer thread (transfers ending) and the main
+// thread (pages closing).
+class ResourceTransfers {
+ public:
+  static constexpr int kPerHost = 6;
+  static constexpr int kInAll = 16;
+  static constexpr size_t kHeldBytes = 32u << 20;
+
+  static ResourceTransfers& shared() {
+    static auto& transfers = *new ResourceTransfers();  // transfers may end during exit
+    return transfers;
+  }
+
+  void add(std::shared_ptr<ResourceJob> job) {
+    size_t size = job->request.url.size() + job->request.HTTPBody.value_or("").size();
+    for (const auto& [name, value] : job->request.headers) size += name.size() + value.size();
+    if (!hold(size)) return refuse(*job->browser, job->session, job->requestId, "Failed");
+    job->held = size;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      waiting_.push_back(std::move(job));
+    }
+    startWaiting();
+  }
+
+  // A page has gone: what it still waits for is dropped, its transfers end.
+  void endPage(const void* page) {
+    std::vector<std::shared_ptr<ResourceJob>> ending;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (auto& job : running_)
+        if (job->page == page) ending.push_back(job);
+      for (auto& job : waiting_)
+        if (job->page == page) ending.push_back(job);
+    }
+    for (auto& job : ending) end(job, nullptr);
+  }
+
+ private:
+  ResourceTransfers() = default;
+
+  bool hold(size_t bytes) {
+    bool tell = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (held_ + bytes <= kHeldBytes) {
+        held_ += bytes;
+        return true;
+      }
+      tell = !told_;
+      told_ = true;
+    }
+    if (tell) {
+      NSLog("webview: the pages' requests need more than %zu MiB held at once; those past it fail",
+            kHeldBytes >> 20);
+    }
+    return false;
+  }
+
+  void release(size_t bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    held_ -= bytes;
+  }
+
+  // Starts what the bounds allow, oldest first. Not re-entered: a transfer that fails as it
+  // starts ends its job on this thread, and this loop goes on from there.
+  void startWaiting() {
+    thread_local bool starting = false;
+    if (starting) return;
+    starting = true;
+    for (;;) {
+      std::shared_ptr<ResourceJob> next;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (static_cast<int>(running_.size()) < kInAll) {
+          auto it = std::find_if(waiting_.begin(), waiting_.end(), [&](const auto& job) {
+            auto at = perHost_.find(job->host);
+            return at == perHost_.end() || at->second < kPerHost;
+          });
+          if (it != waiting_.end()) {
+            next = std::move(*it);
+            waiting_.erase(it);
+            running_.push_back(next);
+            ++perHost_[next->host];
+          }
+        }
+      }
+      if (!next) break;
+      start(next);
+    }
+    starting = false;
+  }
+
+  void start(const std::shared_ptr<ResourceJob>& job) {
+    std::weak_ptr<ResourceJob> weak = job;
+    HTTPTransfer::Handlers h;
+    h.response = [weak](const NSHTTPURLResponse& r) {
+      auto job = weak.lock();
+      if (!job) return;
+      std::lock_guard<std::mutex> lock(job->mutex);
+      job->status = r.statusCode;
+      job->headers = r.headers;
+      job->contentType = r.valueForHTTPHeaderField("Content-Type").value_or("");
+    };
+    h.data = [this, weak](std::string_view piece) {
+      auto job = weak.lock();
+      if (!job) return;
+      {
+        std::lock_guard<std::mutex> lock(job->mutex);
+        if (job->ended) return;
+        bool fits = true;
+        if (size_t room = job->body.roomFor(piece.size()); room > 0) {
+          size_t more = room - job->body.room();
+          fits = hold(more);
+          if (fits && !job->body.regrow(room)) {
+            release(more);
+            fits = false;
+          }
+          if (fits) job->held += more;
+        }
+        if (fits) {
+          job->body.append(piece);
+          return;
+        }
+      }
+      end(job, "Failed");
+    };
+    h.done = [this, weak](const std::optional<NSError>& error) {
+      auto job = weak.lock();
+      if (!job) return;
+      if (error) return end(job, error->code == NSURLErrorTimedOut ? "TimedOut" : "Failed");
+      std::string body;
+      long status;
+      Value headers;
+      {
+        std::lock_guard<std::mutex> lock(job->mutex);
+        if (job->ended) return;
+        body = job->body.finish();
+        status = job->status;
+        headers = responseHeaders(job->headers, job->contentType);
+      }
+      fulfil(*job->browser, job->session, job->requestId, status, headers, std::move(body));
+      end(job, nullptr);
+    };
+    h.abandoned = [this, weak] {
+      if (auto job = weak.lock()) end(job, "Aborted");
+    };
+    auto transfer =
+        HTTPTransfer::start(job->request, HTTPTransfer::Redirects::kDeliver, std::move(h));
+    bool ended;
+    {
+      std::lock_guard<std::mutex> lock(job->mutex);
+      job->transfer = transfer;
+      ended = job->ended;
+    }
+    if (ended && transfer) transfer->cancel();
+  }
+
+  // Once per job: its request failed with `reason` (none: answered, or its page gone), its
+  // transfer ended, what it held given back, and the next ones started.
+  void end(const std::shared_ptr<ResourceJob>& job, const char* reason) {
+    std::shared_ptr<HTTPTransfer> transfer;
+    size_t held;
+    {
+      std::lock_guard<std::mutex> lock(job->mutex);
+      if (job->ended) return;
+      job->ended = true;
+      transfer = std::move(job->transfer);
+      held = job->held;
+      job->held = 0;
+      job->body.clear();
+    }
+    if (transfer) transfer->cancel();
+    if (reason) refuse(*job->browser, job->session, job->requestId, reason);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      held_ -= held;  // after the fulfilment's message went: until then the body is still here
+      if (auto it = std::find(running_.begin(), running_.end(), job); it != running_.end()) {
+        running_.erase(it);
+        if (--perHost_[job->host] == 0) perHost_.erase(job->host);
+      } else if (auto w = std::find(waiting_.begin(), waiting_.end(), job); w != waiting_.end()) {
+        waiting_.erase(w);
+      }
+    }
+    startWaiting();
+  }
+
+  std::mutex mutex_;
+  std::deque<std::shared_ptr<ResourceJob>> waiting_;
+  std::vector<std::shared_ptr<ResourceJob>> running_;
+  std::map<std::string, int> perHost_;
+  size_t held_ = 0;
+  bool told_ = false;
+};
+
+// What the per-host bound counts a request under.
+std::string hostOf(const std::string& url) {
+  auto parsed = NSURL::URLWithString(url);
+  if (!parsed || !parsed->host()) {
+    auto parts = splitURL(url);
+    return parts ? parts->scheme + "://" + parts->host : url;
+  }
+  std::string scheme = asciiLowercase(parsed->scheme().value_or(""));
+  int port = parsed->port().value_or(scheme == "https" ? 443 : 80);
+  return scheme + "://" + asciiLowercase(*parsed->host()) + ":" + std::to_string(port);
 }
+
+// A request of the page other than its main frame's document: fetched by the HTTP engine, within
+// the bounds of ResourceTransfers, and handed back; the main thread is not needed.
+void fetchForPage(const std::shared_ptr<ChromiumWebViewEngine::Page>& page, const Value& paused) {
+  auto job = std::make_shared<ResourceJob>();
+  job->page = page.get();
+  job->browser = page->browser;
+  job->session = page->session;
+  job->requestId = text(paused, "requestId");
+  job->request = requestFrom(paused);
+  if (!isHTTPURL(job->request.url))
+    return refuse(*job->browser, job->session, job->requestId, "AccessDenied");
+  job->host = hostOf(job->request.url);
+  ResourceTransfers::shared().add(std::move(job));
+}
+
+// The text a Runtime.evaluate reply stands for: strings, numbers and booleans; "" for the rest.
+std::string answerText(const std::optional<Value>& reply) {
+  if (!reply || reply->find("exceptionDetails")) return std::string();
+  const Value* result = reply->find("result");
+  if (!result) return std::string();
+  std::string type = text(*result, "type");
+  const Value* value = result->find("value");
+  if (type == "string" && value && value->isString()) return *value->string();
+  if (type == "number") return text(*result, "description");
+  if (type == "boolean" && value) return std::string(value->asBool() ? "true" : "false");
+  return std::string();
+}
+
+// Why an evaluation did not run through; empty when it did.
+std::string failureOf(const std::optional<Value>& reply) {
+  if (!reply) return "the page did not take it (its document may have gone)";
+  const Value* details = reply->find("exceptionDetails");
+  if (!details) return std::string();
+  const Value* exception = details->find("exception");
+  std::string kind = exception ? text(*exception, "className") : std::string();
+  return kind.empty() ? "it threw" : "it threw a " + kind;
+}
+
+// What a log line names a script by: the function it calls, never its arguments (a bridge
+// reply carries tokens).
+std::string calledFunction(const std::string& script) {
+  size_t n =
+      script.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_$.");
+  if (n == 0 || n == std::string::npos || script[n] != '(') return "a script";
+  return script.substr(0, std::min<size_t>(n, 80));
+}
+
+// One evaluation in flight, shared between its answer and the reading thread that gets its
+// reply. An evaluation that fails while nobody reads its answer is logged, once.
+struct Evaluation {
+  std::mutex mutex;
+  std::condition_variable replied;
+  std::optional<std::optional<Value>> reply;  // set once it came (empty inside: none will)
+  bool unread = false;
+  std::string notRun;  // why it was never sent
+  std::string function;
+
+  void logFailure() {
+    std::string why = notRun.empty() ? failureOf(*reply) : notRun;
+    if (!why.empty())
+      NSLog("webview: %s did not run in the page: %s", function.c_str(), why.c_str());
+  }
+  void take(std::optional<Value> r) {
+    std::lock_guard<std::mutex> lock(mutex);
+    reply = std::move(r);
+    if (unread) logFailure();
+    replied.notify_all();
+  }
+};
+
+class PendingEvaluation : public ScriptAnswer::Pending {
+ public:
+  PendingEvaluation(std::shared_ptr<Evaluation> e, double timeoutSeconds)
+      : e_(std::move(e)), timeout_(timeoutSeconds) {}
+  ~PendingEvaluation() override {
+    if (read_) return;
+    std::lock_guard<std::mutex> lock(e_->mutex);
+    e_->unread = true;
+    if (e_->reply) e_->logFailure();
+  }
+  std::string wait() override {
+    read_ = true;
+    std::unique_lock<std::mutex> lock(e_->mutex);
+    if (!e_->replied.wait_for(lock, std::chrono::duration<double>(timeout_),
+                              [&] { return e_->reply.has_value(); }))
+      return std::string();
+    return answerText(*e_->reply);
+  }
+
+ private:
+  std::shared_ptr<Evaluation> e_;
+  double timeout_;
+  bool read_ = false;
+};
 
 constexpr const char* kLoadedBinding = "__gameshellPageLoaded";
 
@@ -193,6 +571,7 @@ ChromiumWebViewEngine::~ChromiumWebViewEngine() {
   fetch_.stop();
   if (page_) {
     page_->engine = nullptr;
+    ResourceTransfers::shared().endPage(page_.get());
     page_->browser->removeEventHandler(page_->session);
     page_->browser->send("Target.closeTarget", Value(Dict{{"targetId", Value(page_->target)}}));
   }
@@ -200,7 +579,10 @@ ChromiumWebViewEngine::~ChromiumWebViewEngine() {
 
 bool ChromiumWebViewEngine::ensurePage(std::string* error) {
   if (page_ && page_->browser->alive()) return true;
-  if (page_) page_->engine = nullptr;
+  if (page_) {
+    page_->engine = nullptr;
+    ResourceTransfers::shared().endPage(page_.get());
+  }
   page_.reset();
   auto browser = DevToolsBrowser::shared(error);
   if (!browser) return false;
@@ -233,7 +615,8 @@ bool ChromiumWebViewEngine::ensurePage(std::string* error) {
                                           "Runtime.executionContextCreated",
                                           "Runtime.executionContextDestroyed",
                                           "Runtime.executionContextsCleared",
-                                          "Inspector.targetCrashed"};
+                                          "Inspector.targetCrashed",
+                                          DevToolsBrowser::kEndedEvent};
     if (std::none_of(std::begin(kWanted), std::end(kWanted),
                      [&](const char* m) { return method == m; }))
       return;
@@ -313,6 +696,8 @@ void ChromiumWebViewEngine::load(const NSURLRequest& request) {
 
 void ChromiumWebViewEngine::fetched(FetchedPage page) {
   if (!page_) return fail(NSError{"WebKitErrorDomain", 0, "The page's renderer ended"});
+  // Its end is on its way here; the page cannot be shown meanwhile.
+  if (!page_->browser->alive()) return lostPage(browserEnded(page_->browser->endReason()));
   host_.engineDidReceiveResponse(page.request, page.status);
   mirrorCookies();
   std::string url = page.request.url;
@@ -328,6 +713,8 @@ void ChromiumWebViewEngine::fetched(FetchedPage page) {
                            if (!p || !p->engine) return;
                            ChromiumWebViewEngine& e = *p->engine;
                            if (generation != e.generation_ || !e.loading_) return;
+                           // The browser's end, which fails the load, not a refusal.
+                           if (!reply && !p->browser->alive()) return;
                            // Moving within the same document loads nothing; a refused or failed
                            // show still ends the load that the fetch completed.
                            bool sameDocument = reply && !reply->find("loaderId");
@@ -416,14 +803,27 @@ void ChromiumWebViewEngine::onEvent(const std::string& method, const Value& para
     context_.clear();
     return;
   }
-  if (method == "Inspector.targetCrashed") {
-    // The next load opens a new page.
-    page_->browser->removeEventHandler(page_->session);
-    page_->engine = nullptr;
-    page_.reset();
-    context_.clear();
-    if (loading_) fail(NSError{"WebKitErrorDomain", 0, "The page's renderer ended"});
-  }
+  if (method == "Inspector.targetCrashed")
+    return lostPage(NSError{"WebKitErrorDomain", 0, "The page's renderer ended"});
+  if (method == DevToolsBrowser::kEndedEvent) return lostPage(browserEnded(text(params, "reason")));
+}
+
+NSError ChromiumWebViewEngine::browserEnded(const std::string& reason) {
+  return NSError{"WebKitErrorDomain", 0, "The browser ended (" + reason + ")"};
+}
+
+// The page's renderer or the whole browser has gone: the load in progress fails with `error`,
+// and the next load opens a new page (in a new browser if need be).
+void ChromiumWebViewEngine::lostPage(const NSError& error) {
+  ResourceTransfers::shared().endPage(page_.get());
+  page_->browser->removeEventHandler(page_->session);
+  page_->engine = nullptr;
+  page_.reset();
+  context_.clear();
+  contextNumber_ = -1;
+  bool wasLoading = loading_;
+  stop();
+  if (wasLoading) host_.engineDidFailLoad(error);
 }
 
 void ChromiumWebViewEngine::documentPaused(const Value& params) {
@@ -439,7 +839,7 @@ void ChromiumWebViewEngine::documentPaused(const Value& params) {
     document_ = Document::kAnswered;
     body_ = pending_->body;
     fulfil(*page_->browser, page_->session, requestId, pending_->status,
-           responseHeaders(pending_->headers, pending_->contentType), pending_->body);
+           responseHeaders(pending_->headers, pending_->contentType), base64(pending_->body));
     pending_.reset();
     return;
   }
@@ -476,25 +876,27 @@ void ChromiumWebViewEngine::navigationRequested(const Value& params) {
   host_.engineDidRequestNavigation(NSURLRequest::requestWithURL(url), navigationType(reason));
 }
 
-std::optional<std::string> ChromiumWebViewEngine::evaluateScript(const std::string& script) {
-  if (!page_ || context_.empty()) return std::string();
-  auto reply = page_->browser->call(
+// Sent without waiting: the answer waits for the reply only when it is read.
+std::optional<ScriptAnswer> ChromiumWebViewEngine::evaluateScript(const std::string& script) {
+  auto evaluation = std::make_shared<Evaluation>();
+  evaluation->function = calledFunction(script);
+  auto answer =
+      ScriptAnswer(std::make_unique<PendingEvaluation>(evaluation, kScriptTimeoutSeconds + 0.5));
+  if (!page_ || context_.empty()) {
+    evaluation->notRun = "the page has no document";
+    evaluation->take(std::nullopt);
+    return answer;
+  }
+  page_->browser->send(
       "Runtime.evaluate",
       Value(Dict{{"expression", Value(script)},
                  {"uniqueContextId", Value(context_)},
                  {"returnByValue", Value(true)},
                  {"silent", Value(true)},
                  {"timeout", Value(static_cast<int64_t>(kScriptTimeoutSeconds * 1000))}}),
-      page_->session, kScriptTimeoutSeconds + 0.5);
-  if (!reply || reply->find("exceptionDetails")) return std::string();
-  const Value* result = reply->find("result");
-  if (!result) return std::string();
-  std::string type = text(*result, "type");
-  const Value* value = result->find("value");
-  if (type == "string" && value && value->isString()) return *value->string();
-  if (type == "number") return text(*result, "description");
-  if (type == "boolean" && value) return std::string(value->asBool() ? "true" : "false");
-  return std::string();
+      page_->session,
+      [evaluation](std::optional<Value> reply) { evaluation->take(std::move(reply)); });
+  return answer;
 }
 
 std::optional<std::string> ChromiumWebViewEngine::snapshotPNG() {

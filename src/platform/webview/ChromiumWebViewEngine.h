@@ -6,8 +6,11 @@
 // by the web view) and handed to the browser to show and run; a navigation the page starts
 // itself (a link, a form, a script setting location, of any scheme) is stopped and handed to
 // the web view, which asks its delegate and loads it as its own. Scripts are evaluated in the
-// main frame's current document only, and give "" for undefined, non-text results or after 2 s.
-// The browser's cookie jar mirrors the cookie storage at each page load.
+// main frame's current document only, and give "" for undefined, non-text results or after 2 s;
+// they are sent without waiting, and only an answer that is read is waited for. The page's other
+// requests are bounded in number and in bytes held (ResourceTransfers in the .cpp). The browser's
+// cookie jar mirrors the cookie storage at each page load. A renderer's crash or the browser's
+// end fails the load in progress; the next load opens a new page, in a new browser if need be.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +37,7 @@ class ChromiumWebViewEngine : public WebViewEngine {
   const char* name() const override { return "chromium"; }
   void load(const NSURLRequest& request) override;
   void stop() override;
-  std::optional<std::string> evaluateScript(const std::string& script) override;
+  std::optional<ScriptAnswer> evaluateScript(const std::string& script) override;
   std::optional<std::string> snapshotPNG() override;
 
   struct Page;  // the target and its session; shared with the browser's reading thread
@@ -45,6 +48,8 @@ class ChromiumWebViewEngine : public WebViewEngine {
   void fetched(FetchedPage page);
   void finish();
   void fail(const NSError& error);
+  void lostPage(const NSError& error);
+  static NSError browserEnded(const std::string& reason);
   void onEvent(const std::string& method, const Value& params);
   void documentPaused(const Value& params);
   void navigationRequested(const Value& params);

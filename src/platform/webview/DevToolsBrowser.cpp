@@ -1,8 +1,9 @@
 // The browser is a child in its own process group with a parent-death signal, so that neither a
 // crash of the host nor a signal leaves it running; its renderers end when it does. The reading
-// thread owns the pipe's read end; writes are serialised by a mutex. The object is never
-// destroyed (the reading thread may still look at it at exit); shutdownBrowser() ends the
-// process and the thread.
+// thread owns the pipe's read end and watches the process (a pidfd): when the browser dies, it
+// ends the rest of the group, reaps the browser and keeps how it ended. Writes are serialised by a
+// mutex. No browser object is ever destroyed (the reading thread, and pages of an ended browser,
+// may still look at it at exit); shutdownBrowser() ends the process and the thread.
 #include "platform/webview/DevToolsBrowser.h"
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,6 +62,10 @@ class PipeBrowser : public DevToolsBrowser {
     std::lock_guard<std::mutex> lock(mutex_);
     return alive_;
   }
+  std::string endReason() const override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return alive_ ? std::string() : endReason_;
+  }
   double startupSeconds() const override { return startup_; }
   int processId() const override { return pid_; }
 
@@ -69,6 +75,8 @@ class PipeBrowser : public DevToolsBrowser {
   void readLoop();
   void dispatch(const std::string& text);
   void markDead();
+  void noteExit();
+  void setEndReason(const std::string& reason);
   bool makeProfile(std::string* error);
   void removeProfile();
 
@@ -78,7 +86,11 @@ class PipeBrowser : public DevToolsBrowser {
   std::map<std::string, EventHandler> handlers_;
   int nextId_ = 1;
   bool alive_ = false;
+  std::string endReason_;
   pid_t pid_ = -1;
+  std::mutex processMutex_;  // reaping: the reading thread (a death) or stop()
+  bool reaped_ = false;
+  int pidfd_ = -1;  // readable once the browser's process has ended
   int toBrowser_ = -1;
   int fromBrowser_ = -1;
   int wake_[2] = {-1, -1};  // stop() ends the reading thread's wait through it
@@ -89,10 +101,24 @@ class PipeBrowser : public DevToolsBrowser {
 };
 
 std::mutex gStartMutex;
-PipeBrowser* gBrowser = nullptr;  // leaked on purpose: see the file comment
+PipeBrowser* gBrowser = nullptr;  // the current one, in startedBrowsers()
 std::shared_ptr<DevToolsBrowser> gShared;
-bool gTried = false;
+bool gCannotStart = false;  // the program is missing or does not answer: not tried again
+bool gShutDown = false;
 std::string gError;
+
+// Every browser of the run, kept on purpose: see the file comment.
+std::vector<std::unique_ptr<PipeBrowser>>& startedBrowsers() {
+  static auto& all = *new std::vector<std::unique_ptr<PipeBrowser>>();
+  return all;
+}
+
+std::string describeExit(const siginfo_t& info) {
+  if (info.si_code == CLD_EXITED) return "exited with status " + std::to_string(info.si_status);
+  const char* name = strsignal(info.si_status);
+  return "killed by signal " + std::to_string(info.si_status) +
+         (name ? std::string(" (") + name + ")" : "");
+}
 
 std::vector<std::string> browserArguments(const std::filesystem::path& profile) {
   std::vector<std::string> args = {
@@ -296,6 +322,8 @@ bool PipeBrowser::start(std::string* error) {
   } while (n < 0 && errno == EINTR);
   close(failed[0]);
   pid_ = pid;
+  // Without one, the pipe's end is the sign of a death.
+  pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   std::string group = std::to_string(pid);  // the group's leader: see removeAbandonedProfiles
   // Should it fail, a later host still removes the folder, only without waiting for the group.
   ssize_t written = pwrite(profileLock_, group.data(), group.size(), 0);
@@ -366,14 +394,18 @@ void PipeBrowser::removeProfile() {
 }
 
 void PipeBrowser::stop() {
-  if (pid_ > 0) {
-    // Nothing of the browser's is kept (its profile is a temporary folder), so it need not close
-    // cleanly: the whole group goes at once and the host's exit is not held up.
-    kill(-pid_, SIGKILL);
-    kill(pid_, SIGKILL);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
+  {
+    std::lock_guard<std::mutex> lock(processMutex_);
+    if (pid_ > 0 && !reaped_) {
+      setEndReason("it was shut down");
+      // Nothing of the browser's is kept (its profile is a temporary folder), so it need not
+      // close cleanly: the whole group goes at once and the host's exit is not held up.
+      kill(-pid_, SIGKILL);
+      kill(pid_, SIGKILL);
+      while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+      }
+      reaped_ = true;
+    }
   }
   {
     std::lock_guard<std::mutex> lock(writeMutex_);
@@ -388,17 +420,57 @@ void PipeBrowser::stop() {
   }
   if (fromBrowser_ >= 0) close(fromBrowser_);
   fromBrowser_ = -1;
+  if (pidfd_ >= 0) close(pidfd_);
+  pidfd_ = -1;
   markDead();
   removeProfile();
 }
 
+void PipeBrowser::setEndReason(const std::string& reason) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (endReason_.empty()) endReason_ = reason;
+}
+
+// The browser's process has ended, or closed its pipe: the rest of its group goes too, and how it
+// ended is kept. Looked at before it is reaped, so that the group's id cannot have been reused.
+void PipeBrowser::noteExit() {
+  std::lock_guard<std::mutex> lock(processMutex_);
+  if (pid_ <= 0 || reaped_) return;
+  siginfo_t info{};
+  bool exited = false;
+  // The pipe may close just before the process ends.
+  for (int i = 0; i < 100 && !exited; ++i) {
+    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    info.si_pid = 0;
+    exited = waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+             info.si_pid == pid_;
+  }
+  setEndReason(exited ? describeExit(info) : "it closed its pipe");
+  kill(-pid_, SIGKILL);
+  kill(pid_, SIGKILL);
+  while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  reaped_ = true;
+}
+
+// Sessions hear of the end before the replies they await fail, so that a page takes a missing
+// reply for the browser's end, not for a refusal.
 void PipeBrowser::markDead() {
   std::map<int, ReplyHandler> pending;
+  std::vector<EventHandler> told;
+  std::string reason;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (alive_) {
+      for (const auto& [session, handler] : handlers_) told.push_back(handler);
+    }
     alive_ = false;
+    if (endReason_.empty()) endReason_ = "it ended";
+    reason = endReason_;
     pending.swap(pending_);
   }
+  Value params(Value::Dictionary{{"reason", Value(reason)}});
+  for (const auto& handler : told) handler(kEndedEvent, params);
   for (auto& [id, reply] : pending)
     if (reply) reply(std::nullopt);
 }
@@ -425,7 +497,8 @@ int PipeBrowser::write(const std::string& method, Value params, const std::strin
   message["params"] = std::move(params);
   if (!session.empty()) message["sessionId"] = Value(session);
   std::string text = writeJson(Value(std::move(message)));
-  text.push_back('\0');
+  // Its ending NUL is written apart: appended, it could copy a message of many megabytes.
+  const std::string_view pieces[] = {text, std::string_view("\0", 1)};
   std::lock_guard<std::mutex> lock(writeMutex_);
   // A browser that has gone must not take the host with it: SIGPIPE is held back and dropped.
   sigset_t pipeSignal, old;
@@ -433,15 +506,17 @@ int PipeBrowser::write(const std::string& method, Value params, const std::strin
   sigaddset(&pipeSignal, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &pipeSignal, &old);
   bool broken = false;
-  size_t done = 0;
-  while (toBrowser_ >= 0 && done < text.size()) {
-    ssize_t n = ::write(toBrowser_, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      broken = errno == EPIPE;
-      break;
+  for (std::string_view piece : pieces) {
+    size_t done = 0;
+    while (!broken && toBrowser_ >= 0 && done < piece.size()) {
+      ssize_t n = ::write(toBrowser_, piece.data() + done, piece.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        broken = true;
+        break;
+      }
+      done += static_cast<size_t>(n);
     }
-    done += static_cast<size_t>(n);
   }
   if (broken) {
     timespec now{0, 0};
@@ -485,17 +560,26 @@ std::optional<Value> PipeBrowser::call(const std::string& method, Value params,
 void PipeBrowser::readLoop() {
   std::string buffer;
   char chunk[65536];
+  bool ended = false;
   for (;;) {
-    // Woken by stop() too: a renderer that outlived the browser may still hold the pipe open.
-    pollfd fds[2] = {{fromBrowser_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) {
+    // Woken by stop() too, and by the browser's death: a renderer that outlived the browser may
+    // still hold the pipe open.
+    pollfd fds[3] = {{fromBrowser_, POLLIN, 0}, {wake_[0], POLLIN, 0}, {pidfd_, POLLIN, 0}};
+    if (poll(fds, pidfd_ >= 0 ? 3 : 2, -1) < 0) {
       if (errno == EINTR) continue;
       break;
     }
     if (fds[1].revents) break;
+    if (pidfd_ >= 0 && fds[2].revents) {
+      ended = true;
+      break;
+    }
     ssize_t n = read(fromBrowser_, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n <= 0) {
+      ended = true;
+      break;
+    }
     buffer.append(chunk, static_cast<size_t>(n));
     size_t start = 0;
     for (size_t end; (end = buffer.find('\0', start)) != std::string::npos; start = end + 1)
@@ -503,6 +587,7 @@ void PipeBrowser::readLoop() {
     buffer.erase(0, start);
     if (buffer.size() > kMaxMessageBytes) break;  // not the protocol we speak
   }
+  if (ended) noteExit();
   markDead();
 }
 
@@ -545,18 +630,25 @@ void PipeBrowser::dispatch(const std::string& text) {
 std::shared_ptr<DevToolsBrowser> DevToolsBrowser::shared(std::string* error) {
   std::lock_guard<std::mutex> lock(gStartMutex);
   if (gShared && !gShared->alive()) {
-    gError = "webview.engine=chromium: the browser has ended";
+    NSLog("webview: the browser ended (%s); the next page starts another",
+          gShared->endReason().c_str());
+    gBrowser->stop();  // its reading thread and profile folder
+    gBrowser = nullptr;
     gShared.reset();
   }
-  if (!gShared && !gTried) {
-    gTried = true;
+  if (!gShared && !gShutDown && !gCannotStart) {
     auto browser = std::make_unique<PipeBrowser>();
-    if (browser->start(&gError)) {
-      gBrowser = browser.release();
+    bool started = browser->start(&gError);
+    startedBrowsers().push_back(std::move(browser));
+    if (started) {
+      gBrowser = startedBrowsers().back().get();
       gShared = std::shared_ptr<DevToolsBrowser>(gBrowser, [](DevToolsBrowser*) {});
       // Before the run loop and the other statics go, whoever ends the process.
-      std::atexit([] { shutdownBrowser(); });
+      static bool registered = false;
+      if (!registered) std::atexit([] { shutdownBrowser(); });
+      registered = true;
     } else {
+      gCannotStart = true;
       NSLog("%s", gError.c_str());
     }
   }
@@ -566,7 +658,8 @@ std::shared_ptr<DevToolsBrowser> DevToolsBrowser::shared(std::string* error) {
 
 void shutdownBrowser() {
   std::lock_guard<std::mutex> lock(gStartMutex);
-  gTried = true;  // none starts after this
+  gShutDown = true;  // none starts after this
+  gError = "webview.engine=chromium: the browser has been shut down";
   gShared.reset();
   if (gBrowser) gBrowser->stop();
 }

@@ -2,7 +2,8 @@
 // DevTools protocol on a pipe (--remote-debugging-pipe: the browser reads commands on its fd 3
 // and writes replies and events on its fd 4, each message one JSON text ended by a NUL; no port is
 // opened). Started by the first caller of shared(); it dies with this process, also on a crash
-// (parent-death signal) and ends at shutdownBrowser().
+// (parent-death signal) and ends at shutdownBrowser(). A browser that ended by itself (killed,
+// crashed) tells every session so (kEndedEvent), and the next caller of shared() starts another.
 //
 // Settings: "webview.chromiumPath" (default "chromium-headless-shell", looked up on PATH).
 #pragma once
@@ -21,6 +22,9 @@ class DevToolsBrowser {
   // Runs on the reading thread: keep it short (post work elsewhere).
   using EventHandler = std::function<void(const std::string& method, const Value& params)>;
   using ReplyHandler = std::function<void(std::optional<Value> result)>;
+  // The event every session's handler gets once the browser has ended, before the replies still
+  // awaited fail; its params hold "reason" (as endReason()).
+  static constexpr const char* kEndedEvent = "gameshell.browserEnded";
 
   // The running browser, started on first use; empty when it cannot start (then `error` says
   // why, naming the setting). Call on the main thread.
@@ -41,6 +45,9 @@ class DevToolsBrowser {
   virtual void setEventHandler(const std::string& session, EventHandler handler) = 0;
   virtual void removeEventHandler(const std::string& session) = 0;
   virtual bool alive() const = 0;
+  // How the browser ended ("killed by signal 9 (Killed)", "exited with status 1"); empty while
+  // it runs.
+  virtual std::string endReason() const = 0;
   // Seconds from spawning the browser to its first reply.
   virtual double startupSeconds() const = 0;
   // The browser's process (the leader of its process group).

@@ -13,7 +13,7 @@ class HeadlessWebViewEngine : public WebViewEngine {
   const char* name() const override { return "headless"; }
   void load(const NSURLRequest& request) override { fetch_.load(request); }
   void stop() override { fetch_.stop(); }
-  std::optional<std::string> evaluateScript(const std::string&) override { return std::nullopt; }
+  std::optional<ScriptAnswer> evaluateScript(const std::string&) override { return std::nullopt; }
 
  private:
   WebViewEngineHost& host_;

@@ -6,9 +6,11 @@
 // and run by a real browser: ChromiumWebViewEngine.h).
 #pragma once
 
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/URLRequest.h"
@@ -22,6 +24,34 @@ enum UIWebViewNavigationType {
   UIWebViewNavigationTypeReload = 3,
   UIWebViewNavigationTypeFormResubmitted = 4,
   UIWebViewNavigationTypeOther = 5
+};
+
+// A page's answer to a script. The script is on its way to the page once this exists; the answer
+// is waited for (as long as the engine allows) only when it is read, so that a caller that drops
+// it, as the bridge drops its replies' answers, does not hold its thread. Read on the thread that
+// made it.
+class ScriptAnswer {
+ public:
+  // An answer still to come, as an engine gives it.
+  class Pending {
+   public:
+    // Without a wait() before it: nobody reads the answer.
+    virtual ~Pending() = default;
+    virtual std::string wait() = 0;
+  };
+
+  ScriptAnswer(std::string text = {}) : text_(std::move(text)) {}
+  ScriptAnswer(const char* text) : text_(text) {}
+  explicit ScriptAnswer(std::unique_ptr<Pending> pending) : pending_(std::move(pending)) {}
+
+  const std::string& text() const;
+  operator std::string() const { return text(); }
+  friend bool operator==(const ScriptAnswer& a, std::string_view b) { return a.text() == b; }
+  friend std::ostream& operator<<(std::ostream& out, const ScriptAnswer& a);
+
+ private:
+  mutable std::optional<std::string> text_;
+  mutable std::unique_ptr<Pending> pending_;
 };
 
 // What an engine reports to its web view; every call on the main thread.
@@ -52,8 +82,9 @@ class WebViewEngine {
   virtual void load(const NSURLRequest& request) = 0;
   // Ends the load in progress without a report.
   virtual void stop() = 0;
-  // The page's answer to a script; empty when the engine runs no page script.
-  virtual std::optional<std::string> evaluateScript(const std::string& script) = 0;
+  // Runs a script in the page, in the order asked; its answer. Empty when the engine runs no page
+  // script.
+  virtual std::optional<ScriptAnswer> evaluateScript(const std::string& script) = 0;
   // What the page shows, as a PNG at the viewport's size; empty when the engine shows nothing.
   virtual std::optional<std::string> snapshotPNG() { return std::nullopt; }
 };
