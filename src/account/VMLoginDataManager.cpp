@@ -3,11 +3,10 @@
 #include "account/VMLoginDataManager.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "account/VMLoginUUID.h"
+#include "platform/InputFile.h"
 #include "platform/Log.h"
 #include "platform/SearchPaths.h"
 #include "platform/Security.h"
@@ -47,14 +46,6 @@ Value itemQuery() {
   q.set(platform::kSecAttrService, kSavedAccountsService);
   q.set(platform::kSecAttrAccount, kSavedAccountsAccount);
   return q;
-}
-
-std::optional<std::string> readFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
 }
 
 }  // namespace
@@ -102,11 +93,19 @@ void VMLoginDataManager::load() {
           static_cast<int>(status));
     return;
   }
-  std::string legacy = legacyArchivePath();
-  std::error_code ec;
-  if (!std::filesystem::exists(legacy, ec)) return;
-  auto bytes = readFileBytes(legacy);
-  auto list = bytes ? VMLoginUserInfo::unarchiveList(*bytes) : std::nullopt;
+  // Capped and regular files only: a device or a FIFO there must not stall or exhaust the launch.
+  std::string bytes, why;
+  switch (platform::readInputFile(legacyArchivePath(), bytes, &why, platform::kInputFileLimit,
+                                  platform::InputFileKind::regular)) {
+    case platform::InputFileStatus::missing:
+      return;
+    case platform::InputFileStatus::failed:
+      NSLog("saved accounts: %s not read: %s", kLegacyAccountsFile, why.c_str());
+      return;
+    case platform::InputFileStatus::ok:
+      break;
+  }
+  auto list = VMLoginUserInfo::unarchiveList(bytes);
   if (!list) {
     NSLog("saved accounts: %s cannot be read", kLegacyAccountsFile);
     return;

@@ -3,10 +3,12 @@
 #include "payment/VMPaymentLogger.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <new>
@@ -23,6 +25,18 @@ namespace fs = std::filesystem;
 namespace {
 
 const char kQueueLabel[] = "com.velmora.vmlogger.payment";
+// The process's end waits no longer for the log: a write stuck in the kernel is left behind.
+constexpr std::chrono::seconds kStopLimit{1};
+// Never follows a link and never waits for a FIFO's reader; O_NONBLOCK changes nothing for a
+// regular file.
+constexpr int kOpenFlags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+
+// The reason for a failed open, as the person looking at the file would put it.
+std::string openFailure(int error) {
+  if (error == ELOOP) return "is a symbolic link";
+  if (error == ENXIO) return "not a regular file";  // a FIFO with no reader, a device
+  return std::strerror(error);
+}
 
 // The zone a line is dated in: the named one, else the machine's, else UTC (no tzdata).
 const date::time_zone* zoneNamed(const std::string& name) {
@@ -84,7 +98,7 @@ std::string documentsDirectory() {
 
 }  // namespace
 
-VMPaymentLogger::VMPaymentLogger() : queue_(kQueueLabel) {}
+VMPaymentLogger::VMPaymentLogger() : queue_(kQueueLabel, kStopLimit) {}
 
 VMPaymentLogger& VMPaymentLogger::sharedInstance() {
   // Never destroyed: its queue may still be writing while other statics go away at exit.
@@ -169,8 +183,14 @@ void VMPaymentLogger::reset() {
   logger.enqueue([&logger] {
     logger.pathInEffect_.clear();
     logger.zoneInEffect_.clear();
+    logger.failureReported_ = false;
   });
   flush();
+}
+
+void VMPaymentLogger::setWriteFunction(WriteFunction write) {
+  auto& logger = sharedInstance();
+  logger.enqueue([&logger, write = std::move(write)] { logger.writeFunction_ = write; });
 }
 
 void VMPaymentLogger::logDebugArgs(const char* format, va_list args) {
@@ -227,7 +247,8 @@ void VMPaymentLogger::runPending() {
 
 void VMPaymentLogger::logInputFileWithString(const std::string& text) {
   if (pathInEffect_.empty()) return;  // no file named yet: console only
-  int fd = pathLogFile();
+  off_t start = 0;                    // appends land at the end: where this line begins
+  int fd = openLogFile(start);
   if (fd < 0) return;
   std::string line = formatter().format(std::chrono::system_clock::now(), zoneInEffect_);
   line += ':';
@@ -235,27 +256,64 @@ void VMPaymentLogger::logInputFileWithString(const std::string& text) {
   line += '\n';
   const char* p = line.data();
   size_t left = line.size();
+  int error = 0;
   while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
+    ssize_t n = writeFunction_ ? writeFunction_(fd, p, left) : ::write(fd, p, left);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n <= 0) {
+      error = n < 0 ? errno : EIO;
+      break;
+    }
     p += n;
     left -= static_cast<size_t>(n);
   }
-  ::close(fd);
+  // Half a line would run into the next one: a short write is taken back.
+  if (left > 0 && left < line.size()) {
+    [[maybe_unused]] int cut = ::ftruncate(fd, start);  // the write's own error is the one said
+  }
+  if (::close(fd) != 0 && left == 0) error = errno;
+  if (error) reportFailure(filePath(), std::strerror(error));
 }
 
 int VMPaymentLogger::pathLogFile() {
+  off_t size = 0;
+  return openLogFile(size);
+}
+
+int VMPaymentLogger::openLogFile(off_t& size) {
   std::string path = filePath();
   if (path.empty()) return -1;
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (fd >= 0 || errno != ENOENT) return fd;
-  fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd >= 0) {
-    NSLog("文件创建成功: %s", path.c_str());
-  } else {
-    NSLog("文件创建失败");
+  int fd = ::open(path.c_str(), kOpenFlags);
+  int error = fd < 0 ? errno : 0;
+  if (error == ENOENT) {
+    fd = ::open(path.c_str(), kOpenFlags | O_CREAT | O_EXCL, 0600);
+    error = fd < 0 ? errno : 0;
+    if (error == EEXIST) {
+      fd = ::open(path.c_str(), kOpenFlags);  // made by someone else in between
+      error = fd < 0 ? errno : 0;
+    } else if (fd >= 0) {
+      NSLog("文件创建成功: %s", path.c_str());
+    } else {
+      NSLog("文件创建失败");
+    }
   }
+  if (fd < 0) {
+    reportFailure(path, openFailure(error));
+    return -1;
+  }
+  struct stat st {};
+  std::string why;
+  if (::fstat(fd, &st) != 0) {
+    why = std::strerror(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    why = "not a regular file";
+  }
+  if (!why.empty()) {
+    ::close(fd);
+    reportFailure(path, why);
+    return -1;
+  }
+  size = st.st_size;
   return fd;
 }
 
@@ -274,6 +332,11 @@ int64_t VMPaymentLogger::fileSizeAtPath(const std::string& path) {
   std::error_code ec;
   auto size = fs::file_size(path, ec);
   return ec ? 0 : static_cast<int64_t>(size);
+}
+
+void VMPaymentLogger::reportFailure(const std::string& path, const std::string& reason) {
+  if (std::exchange(failureReported_, true)) return;
+  NSLog("payment log: cannot write %s: %s", path.c_str(), reason.c_str());
 }
 
 std::string VMPaymentLogger::filePath() const {

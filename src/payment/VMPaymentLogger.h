@@ -4,7 +4,13 @@
 //
 // Line format: "yyyy/MM/dd HH:mm:ss:SSS" in the device's time zone (the device profile's
 // "timeZone", an IANA name; the machine's zone when it has none), ":", the entry, "\n".
+//
+// The file is a regular file of the user's only (made 0600: entries hold order texts and user
+// ids); anything else at its path is left alone. A line is whole or absent, and the first file
+// that cannot be written in a run is said once on the console.
 #pragma once
+
+#include <sys/types.h>
 
 #include <atomic>
 #include <chrono>
@@ -35,8 +41,12 @@ class VMPaymentLogger {
 
   // Waits until every entry logged so far is written.
   static void flush();
-  // A new run of the application: level 0, no file, the size check armed again (tests).
+  // A new run of the application: level 0, no file, the size check and the failure report
+  // armed again (tests).
   static void reset();
+  // Stands in for write(2) on the log file, from the next entry on; empty: write(2) (tests).
+  using WriteFunction = std::function<ssize_t(int fd, const void* bytes, size_t size)>;
+  static void setWriteFunction(WriteFunction write);
 
   // The writing that the class operations share, after the gate.
   void logDebugArgs(const char* format, va_list args);
@@ -44,7 +54,8 @@ class VMPaymentLogger {
   void logErrorArgs(const char* format, va_list args);
   // Appends one dated line to the log file in effect (on the queue).
   void logInputFileWithString(const std::string& text);
-  // The log file opened for appending, created first when missing; -1 when it cannot be opened.
+  // The log file opened for appending, created first when missing; -1 when it cannot be opened
+  // or is not a regular file.
   int pathLogFile();
   void checkLogFile();
   static int64_t fileSizeAtPath(const std::string& path);
@@ -73,6 +84,10 @@ class VMPaymentLogger {
   void enqueue(std::function<void()> task);
   void runPending();
   void writeArgs(const char* format, va_list args);
+  // pathLogFile, also giving the file's size.
+  int openLogFile(off_t& size);
+  // Queue-side: the console line for the first failure of a run.
+  void reportFailure(const std::string& path, const std::string& reason);
 
   platform::SerialQueue queue_;
   std::mutex pendingMutex_;
@@ -85,6 +100,8 @@ class VMPaymentLogger {
   // entries queued after the last set-up go to; empty path: console only.
   std::string pathInEffect_;
   std::string zoneInEffect_;
+  WriteFunction writeFunction_;
+  bool failureReported_ = false;
 };
 
 namespace payment {

@@ -1,8 +1,11 @@
 // The global queue's pool is sized small: only short gathering work runs on it.
 #include "platform/Dispatch.h"
 
+#include <condition_variable>
+#include <deque>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <set>
 
 #include "platform/RunLoop.h"
@@ -58,14 +61,25 @@ void stopWorkers() {
   for (WorkerQueue* q : queues().live) q->stop();
 }
 
-WorkerQueue::WorkerQueue(int workers) {
+struct WorkerQueue::State {
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::deque<std::function<void()>> tasks;
+  size_t done = 0;
+  size_t queued = 0;
+  bool stop = false;
+  bool abandoned = false;  // a bounded stop gave up waiting
+};
+
+WorkerQueue::WorkerQueue(int workers, std::optional<std::chrono::milliseconds> stopLimit)
+    : state_(std::make_shared<State>()), stopLimit_(stopLimit) {
   std::lock_guard<std::mutex> lock(queues().mutex);
   queues().live.insert(this);
   if (queues().stopped) {
-    stop_ = true;
+    state_->stop = true;
     return;
   }
-  for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { loop(); });
+  for (int i = 0; i < workers; ++i) workers_.emplace_back([state = state_] { loop(state); });
 }
 
 WorkerQueue::~WorkerQueue() {
@@ -77,47 +91,66 @@ WorkerQueue::~WorkerQueue() {
 }
 
 void WorkerQueue::stop() {
+  State& s = *state_;
+  bool finished = true;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stop_ = true;
+    std::unique_lock<std::mutex> lock(s.mutex);
+    s.stop = true;
+    s.cv.notify_all();
+    if (stopLimit_ && !s.abandoned) {
+      finished = s.cv.wait_for(lock, *stopLimit_, [&] { return s.done >= s.queued; });
+      if (!finished) {
+        s.abandoned = true;
+        s.done += s.tasks.size();
+        s.tasks.clear();
+        s.cv.notify_all();
+      }
+    }
+    finished = finished && !s.abandoned;
   }
-  cv_.notify_all();
-  for (auto& w : workers_)
-    if (w.joinable()) w.join();
+  for (auto& w : workers_) {
+    if (!w.joinable()) continue;
+    if (finished) {
+      w.join();
+    } else {
+      w.detach();
+    }
+  }
 }
 
 void WorkerQueue::async(std::function<void()> task) {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (stop_) return;
-    tasks_.push_back(std::move(task));
-    ++queued_;
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    if (state_->stop) return;
+    state_->tasks.push_back(std::move(task));
+    ++state_->queued;
   }
-  cv_.notify_all();
+  state_->cv.notify_all();
 }
 
 void WorkerQueue::drain() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  size_t target = queued_;
-  cv_.wait(lock, [&] { return done_ >= target; });
+  std::unique_lock<std::mutex> lock(state_->mutex);
+  size_t target = state_->queued;
+  state_->cv.wait(lock, [&] { return state_->done >= target; });
 }
 
-void WorkerQueue::loop() {
+void WorkerQueue::loop(const std::shared_ptr<State>& state) {
+  State& s = *state;
   for (;;) {
     std::function<void()> task;
     {
-      std::unique_lock<std::mutex> lock(mutex_);
-      cv_.wait(lock, [&] { return stop_ || !tasks_.empty(); });
-      if (tasks_.empty()) return;
-      task = std::move(tasks_.front());
-      tasks_.pop_front();
+      std::unique_lock<std::mutex> lock(s.mutex);
+      s.cv.wait(lock, [&] { return s.stop || !s.tasks.empty(); });
+      if (s.tasks.empty()) return;
+      task = std::move(s.tasks.front());
+      s.tasks.pop_front();
     }
     task();
     {
-      std::lock_guard<std::mutex> lock(mutex_);
-      ++done_;
+      std::lock_guard<std::mutex> lock(s.mutex);
+      ++s.done;
     }
-    cv_.notify_all();
+    s.cv.notify_all();
   }
 }
 

@@ -2,10 +2,13 @@
 // thread pool, a serial queue is one worker thread with a FIFO.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,32 +28,36 @@ void stopWorkers();
 // queueing order.
 class WorkerQueue {
  public:
-  explicit WorkerQueue(int workers);
+  // With `stopLimit`, stop() waits that long at most: the tasks not yet begun are then dropped and
+  // one still running is left to end on its own, so a task stuck in a system call cannot hold up
+  // the process's end.
+  explicit WorkerQueue(int workers,
+                       std::optional<std::chrono::milliseconds> stopLimit = std::nullopt);
   ~WorkerQueue();  // stop()
   WorkerQueue(const WorkerQueue&) = delete;
   WorkerQueue& operator=(const WorkerQueue&) = delete;
 
   // Dropped once the queue has stopped.
   void async(std::function<void()> task);
-  // Waits until every task queued so far has run.
+  // Waits until every task queued so far has run (or was dropped by a bounded stop).
   void drain();
   // Finishes the queued tasks and joins the threads. Idempotent; never from one of its tasks.
   void stop();
 
  private:
-  void loop();
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  std::deque<std::function<void()>> tasks_;
-  size_t done_ = 0;
-  size_t queued_ = 0;
-  bool stop_ = false;
+  // Shared with the threads, so that one left running past a bounded stop never outlives it.
+  struct State;
+  static void loop(const std::shared_ptr<State>& state);
+  std::shared_ptr<State> state_;
+  std::optional<std::chrono::milliseconds> stopLimit_;
   std::vector<std::thread> workers_;
 };
 
 class SerialQueue {
  public:
-  explicit SerialQueue(std::string label) : label_(std::move(label)), worker_(1) {}
+  explicit SerialQueue(std::string label,
+                       std::optional<std::chrono::milliseconds> stopLimit = std::nullopt)
+      : label_(std::move(label)), worker_(1, stopLimit) {}
 
   void async(std::function<void()> task) { worker_.async(std::move(task)); }
   void drain() { worker_.drain(); }

@@ -11,14 +11,16 @@
 namespace platform {
 
 InputFileStatus readInputFile(const std::filesystem::path& path, std::string& bytes,
-                              std::string* error, size_t limit) {
+                              std::string* error, size_t limit, InputFileKind kind) {
   bytes.clear();
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
     bytes.clear();
     return InputFileStatus::failed;
   };
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that opening a FIFO returns at once; a regular file reads as usual.
+  int flags = O_RDONLY | O_CLOEXEC | (kind == InputFileKind::regular ? O_NONBLOCK : 0);
+  int fd = ::open(path.c_str(), flags);
   if (fd < 0) {
     if (errno == ENOENT) {
       if (error) *error = "no such file";
@@ -27,9 +29,18 @@ InputFileStatus readInputFile(const std::filesystem::path& path, std::string& by
     return fail(std::strerror(errno));
   }
   struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) != 0) {
+    int e = errno;
+    ::close(fd);
+    return fail(std::strerror(e));
+  }
+  if (S_ISDIR(st.st_mode)) {
     ::close(fd);
     return fail("is a directory");
+  }
+  if (kind == InputFileKind::regular && !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return fail("not a regular file");
   }
   char buf[65536];
   for (;;) {

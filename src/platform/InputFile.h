@@ -13,9 +13,14 @@ constexpr size_t kInputFileLimit = 16 * 1024 * 1024;
 
 enum class InputFileStatus { ok, missing, failed };
 
+// `regular` refuses FIFOs, devices and sockets without waiting on them, for files the
+// application keeps itself, where only a regular file makes sense.
+enum class InputFileKind { any, regular };
+
 // Reads the whole file into `bytes`. On failure `error` (when given) says why, without the path:
-// missing, a directory, unreadable, or larger than `limit`.
+// missing, a directory, not a regular file, unreadable, or larger than `limit`.
 InputFileStatus readInputFile(const std::filesystem::path& path, std::string& bytes,
-                              std::string* error = nullptr, size_t limit = kInputFileLimit);
+                              std::string* error = nullptr, size_t limit = kInputFileLimit,
+                              InputFileKind kind = InputFileKind::any);
 
 }  // namespace platform

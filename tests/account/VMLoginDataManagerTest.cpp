@@ -1,6 +1,11 @@
 // The login data store: configuration, the saved-account list rules, and their storage in the
 // keychain of a real temporary home, including the move from the former archive file.
+#include <sys/stat.h>
+
+#include <functional>
+
 #include "account/SavedAccountsFixture.h"
+#include "platform/InputFile.h"
 #include "platform/WallClock.h"
 
 namespace {
@@ -188,6 +193,41 @@ TEST_F(DataManagerTest, UnreadableFormerArchiveFileIsKept) {
   VMLoginDataManager m;
   EXPECT_TRUE(m.datasource().empty());
   EXPECT_TRUE(std::filesystem::exists(legacyFile()));
+}
+
+TEST_F(DataManagerTest, FormerArchiveThatIsNoRegularFileOrTooLargeCountsAsNone) {
+  // A sound archive, but past the cap for any file read whole.
+  auto large = record("large");
+  large->uname = std::string(platform::kInputFileLimit, 'n');
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    const char* why;
+  } cases[] = {
+      {"a link to /dev/zero", [&] { std::filesystem::create_symlink("/dev/zero", legacyFile()); },
+       "not a regular file"},
+      {"a directory", [&] { std::filesystem::create_directory(legacyFile()); }, "is a directory"},
+      {"over 16 MiB", [&] { writeLegacy({large}); }, "larger than 16 MiB"},
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(legacyFile().c_str(), 0600), 0); }, "not a regular file"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::create_directories(legacyFile().parent_path());
+    c.make();
+    size_t logged = logLines().size();
+    VMLoginDataManager m;
+    EXPECT_TRUE(m.datasource().empty()) << c.name;
+    std::vector<std::string> said;
+    auto lines = logLines();
+    for (size_t i = logged; i < lines.size(); ++i)
+      if (lines[i].rfind("saved accounts:", 0) == 0) said.push_back(lines[i]);
+    EXPECT_EQ(said, std::vector<std::string>{std::string("saved accounts: test.plist not read: ") +
+                                             c.why})
+        << c.name;
+    EXPECT_EQ(storedBytes(), std::nullopt) << c.name;
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(legacyFile())))
+        << c.name << ": left where it was";
+    std::filesystem::remove_all(legacyFile());
+  }
 }
 
 TEST_F(DataManagerTest, FormerArchiveFileStaysUntilTheKeychainWriteSucceeds) {

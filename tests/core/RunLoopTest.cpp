@@ -3,7 +3,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <limits>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -125,4 +127,18 @@ TEST_F(RunLoopTest, StoppedWorkerQueueFinishesItsTasksThenDropsNewOnes) {
   q.drain();
   q.stop();
   EXPECT_EQ(done, 50);
+}
+
+TEST_F(RunLoopTest, BoundedStopLeavesAStuckTaskBehindAndDropsTheRest) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  auto after = std::make_shared<std::atomic<int>>(0);
+  platform::WorkerQueue q(1, std::chrono::milliseconds(20));
+  q.async([released] { released.wait(); });  // stuck until the test lets it go
+  q.async([after] { ++*after; });
+  q.stop();  // returns with the first task still running
+  q.async([after] { ++*after; });
+  release.set_value();
+  q.drain();  // the stuck task has ended; neither of the others ever runs
+  EXPECT_EQ(*after, 0);
 }

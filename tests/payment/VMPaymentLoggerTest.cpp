@@ -1,8 +1,20 @@
 // The payment log against real files in a temporary home: the level gate, ordering across
-// threads, the once-a-run size check, the line form and console-only logging before set-up.
+// threads, the once-a-run size check, the line form and console-only logging before set-up;
+// special files and failed writes, said once and never leaving half a line.
 #include "payment/VMPaymentLogger.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 
 #include <chrono>
 #include <filesystem>
@@ -15,6 +27,7 @@
 #include <vector>
 
 #include "platform/DeviceProfile.h"
+#include "platform/Dispatch.h"
 #include "platform/Home.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
@@ -64,6 +77,21 @@ class VMPaymentLoggerTest : public ::testing::Test {
     VMPaymentLogger::flush();
     std::lock_guard<std::mutex> lock(mutex_);
     return console_;
+  }
+  void clearConsole() {
+    VMPaymentLogger::flush();
+    std::lock_guard<std::mutex> lock(mutex_);
+    console_.clear();
+  }
+  // The console lines that say the file could not be written.
+  std::vector<std::string> failures() {
+    std::vector<std::string> out;
+    for (const auto& line : console())
+      if (line.rfind("payment log:", 0) == 0) out.push_back(line);
+    return out;
+  }
+  std::string failure(const std::string& reason) const {
+    return "payment log: cannot write " + logPath().string() + ": " + reason;
   }
 
   testsupport::TempDir home;
@@ -182,6 +210,8 @@ TEST_F(VMPaymentLoggerTest, NoFileBeforeANameIsSetThenTheFirstEntryCreatesIt) {
             (std::vector<std::string>{"early", "late", "文件创建成功: " + logPath().string()}));
   EXPECT_EQ(VMPaymentLogger::sharedInstance().logFile(), "paymentlog");
   EXPECT_EQ(VMPaymentLogger::sharedInstance().logLevel(), 1);
+  // Order texts and user ids: the user's own.
+  EXPECT_EQ(fs::status(logPath()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(VMPaymentLoggerTest, UnwritableFileLosesTheLineButNotTheConsoleCopy) {
@@ -191,6 +221,133 @@ TEST_F(VMPaymentLoggerTest, UnwritableFileLosesTheLineButNotTheConsoleCopy) {
   auto shown = console();
   EXPECT_NE(std::find(shown.begin(), shown.end(), "kept on the console"), shown.end());
   EXPECT_TRUE(fs::is_directory(logPath()));
+}
+
+TEST_F(VMPaymentLoggerTest, OnlyARegularFileIsWrittenAndAnythingElseIsSaidOnce) {
+  fs::path docs = platform::Home::current().documents();
+  fs::path elsewhere = home / "elsewhere";
+  int reader = -1;
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::string reason;
+    bool asRoot = true;  // root writes into a read-only folder all the same
+  } cases[] = {
+      {"a FIFO with no reader", [&] { ASSERT_EQ(mkfifo(logPath().c_str(), 0600), 0); },
+       "not a regular file"},
+      {"a FIFO with a reader",
+       [&] {
+         ASSERT_EQ(mkfifo(logPath().c_str(), 0600), 0);
+         reader = ::open(logPath().c_str(), O_RDONLY | O_NONBLOCK);
+         ASSERT_GE(reader, 0);
+       },
+       "not a regular file"},
+      {"a link to a file",
+       [&] {
+         testsupport::writeFile(elsewhere, "");
+         fs::create_symlink(elsewhere, logPath());
+       },
+       "is a symbolic link"},
+      {"a link to /dev/full", [&] { fs::create_symlink("/dev/full", logPath()); },
+       "is a symbolic link"},
+      {"a directory", [&] { fs::create_directory(logPath()); }, std::strerror(EISDIR)},
+      {"a read-only folder",
+       [&] { fs::permissions(docs, fs::perms::owner_read | fs::perms::owner_exec); },
+       std::strerror(EACCES), false},
+  };
+  for (const auto& c : cases) {
+    if (!c.asRoot && geteuid() == 0) continue;
+    VMPaymentLogger::reset();
+    clearConsole();
+    c.make();
+    VMPaymentLogger::setDebug(1, "paymentlog");
+    VMPaymentLogger::logHigh("one");
+    VMPaymentLogger::logError("two");
+    auto shown = console();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "one"), shown.end()) << c.name;
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "two"), shown.end()) << c.name;
+    EXPECT_EQ(failures(), std::vector<std::string>{failure(c.reason)}) << c.name;
+    if (reader >= 0) {
+      char byte;
+      EXPECT_LE(::read(reader, &byte, 1), 0) << c.name << ": written into the FIFO";
+      ::close(reader);
+      reader = -1;
+    }
+    if (fs::exists(elsewhere)) {
+      EXPECT_EQ(fs::file_size(elsewhere), 0u) << c.name << ": written through the link";
+    }
+    fs::permissions(docs, fs::perms::owner_all);
+    fs::remove_all(logPath());
+    fs::remove(elsewhere);
+  }
+}
+
+// Sets a file size limit for this process (a full disk as the log sees it: writes stop short,
+// then fail), and puts it back when done.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int) = nullptr;
+};
+
+TEST_F(VMPaymentLoggerTest, AFailedWriteIsSaidOncePerRunAndNeverLeavesHalfALine) {
+  const std::string before = "2026/03/02 09:05:03:007:earlier\n";
+  const std::string tooLarge = failure(std::strerror(EFBIG));
+  struct Case {
+    const char* name;
+    size_t room;  // bytes the file may still grow by
+  } cases[] = {{"room for part of a line", 10}, {"no room at all", 0}};
+  for (const auto& c : cases) {
+    VMPaymentLogger::reset();
+    clearConsole();
+    testsupport::writeFile(logPath(), before);
+    VMPaymentLogger::setDebug(1, "paymentlog");
+    {
+      FileSizeLimit full(before.size() + c.room);
+      VMPaymentLogger::logHigh("a line longer than the room that is left");
+      VMPaymentLogger::logHigh("and a second one");
+      VMPaymentLogger::flush();
+    }
+    EXPECT_EQ(testsupport::readFile(logPath()), before) << c.name;
+    EXPECT_EQ(failures(), std::vector<std::string>{tooLarge}) << c.name;
+    // Room again: lines are written, and the run has said its failure already.
+    VMPaymentLogger::logHigh("fits");
+    EXPECT_EQ(fileMessages(), (std::vector<std::string>{"earlier", "fits"})) << c.name;
+    EXPECT_EQ(failures(), std::vector<std::string>{tooLarge}) << c.name;
+  }
+}
+
+TEST_F(VMPaymentLoggerTest, TheProcessEndDoesNotWaitForAStuckWrite) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        VMPaymentLogger::setDebug(1, "paymentlog");
+        VMPaymentLogger::setWriteFunction([](int, const void*, size_t) -> ssize_t {
+          for (;;) pause();  // a write that never comes back
+        });
+        VMPaymentLogger::logHigh("stuck");
+        VMPaymentLogger::logHigh("behind it");
+        platform::stopWorkers();  // the process's end
+        std::fputs("stopped\n", stderr);
+        std::fflush(stderr);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "stopped");
 }
 
 TEST_F(VMPaymentLoggerTest, LineForm) {

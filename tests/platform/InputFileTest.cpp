@@ -54,6 +54,32 @@ TEST(InputFileTest, ReadsWithinTheCapAndSaysWhyOtherwise) {
   }
 }
 
+TEST(InputFileTest, RegularOnlyRefusesOtherKindsWithoutWaitingOnThem) {
+  TempDir dir;
+  writeFile(dir / "four", "1234");
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);  // no writer: a blocking open would hang
+  std::filesystem::create_symlink(dir / "four", dir / "link");
+  struct Case {
+    std::filesystem::path path;
+    InputFileStatus status;
+    const char* why;
+  } cases[] = {
+      {dir / "four", InputFileStatus::ok, ""},
+      {dir / "link", InputFileStatus::ok, ""},  // a link to a regular file is that file
+      {dir / "fifo", InputFileStatus::failed, "not a regular file"},
+      {"/dev/zero", InputFileStatus::failed, "not a regular file"},
+      {dir.path(), InputFileStatus::failed, "is a directory"},
+      {dir / "missing", InputFileStatus::missing, "no such file"},
+  };
+  for (const auto& c : cases) {
+    std::string bytes = "old", why;
+    EXPECT_EQ(readInputFile(c.path, bytes, &why, 4, platform::InputFileKind::regular), c.status)
+        << c.path;
+    EXPECT_NE(why.find(c.why), std::string::npos) << c.path << ": " << why;
+    EXPECT_EQ(bytes, c.status == InputFileStatus::ok ? "1234" : "") << c.path;
+  }
+}
+
 TEST(InputFileTest, DeepJsonIsRefusedAndModestDepthAccepted) {
   for (char open : {'[', '{'}) {
     char close = open == '[' ? ']' : '}';
