@@ -25,8 +25,11 @@
 
 namespace {
 
-// Many different buffers per case, so that the branch predictor cannot learn one of them.
+// Many different buffers per case, so that the branch predictor cannot learn one of them; fewer
+// of the large ones, so that a case stays within the caches and the other processes' memory
+// traffic does not weigh on whichever side it meets.
 constexpr int kBuffers = 64;
+constexpr int kLargeBuffers = 8;
 
 struct AlignedFree {
   void operator()(void* p) const { std::free(p); }
@@ -91,7 +94,7 @@ Case makeCase(const std::vector<std::string>& sources) {
 Case randomCase(size_t size, bool messageLike) {
   std::mt19937 rng(messageLike ? 1 : 2);
   std::vector<std::string> sources;
-  for (int b = 0; b < kBuffers; ++b) {
+  for (int b = 0; b < (size > 1024 ? kLargeBuffers : kBuffers); ++b) {
     std::string p(size, '\0');
     for (size_t i = 0; i < size; ++i) {
       char v = char(1 + rng() % 255);
