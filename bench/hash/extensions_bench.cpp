@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Paired.h"
 #include "engine/network/lua_network.h"
+#include "support/Paired.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ void BM_PairedZlibCompress(benchmark::State& state) {
   int fn = lua.ref("zlib", "compress");
   int data = lua.string(input());
   std::vector<Bytef> out(2 * input().size());
-  hashbench::paired(
+  benchsupport::paired(
       state, [&] { lua.call(fn, data, input().size()); },
       [&] {
         uLongf len = out.size();
@@ -93,7 +93,7 @@ void BM_PairedZlibUncompress(benchmark::State& state) {
   std::string z = compressed();
   int data = lua.string(z);
   std::vector<Bytef> out(0x40000);
-  hashbench::paired(
+  benchsupport::paired(
       state, [&] { lua.call(fn, data, z.size()); },
       [&] {
         uLongf len = out.size();
@@ -124,9 +124,9 @@ void BM_PairedCjsonDecodeLuaNil(benchmark::State& state) {
     // Both sides leave the same garbage; collecting it between the calls keeps a collection
     // cycle from landing in one side's time, and leaves the decoding work alone.
     lua_gc(lua.L, LUA_GCSTOP, 0);
-    hashbench::paired(state, on, off, [&] { lua_gc(lua.L, LUA_GCCOLLECT, 0); });
+    benchsupport::paired(state, on, off, [&] { lua_gc(lua.L, LUA_GCCOLLECT, 0); });
   } else {
-    hashbench::paired(state, on, off);
+    benchsupport::paired(state, on, off);
   }
 }
 

@@ -7,9 +7,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "Paired.h"
 #include "engine/base64.h"
 #include "shell/md5/hl_md5.h"
+#include "support/GoalReporter.h"
+#include "support/Paired.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ std::vector<unsigned char> bytes(size_t n) {
 void BM_PairedMd5(benchmark::State& state) {
   auto data = bytes(state.range(0));
   unsigned char digest[16];
-  hashbench::paired(
+  benchsupport::paired(
       state,
       [&] {
         HL_MD5_CTX ctx;
@@ -44,7 +45,7 @@ constexpr int kBase64Size = 64 * 1024;
 void BM_PairedBase64Encode(benchmark::State& state) {
   auto data = bytes(kBase64Size);
   std::vector<unsigned char> out(cocos2d::base64EncodedLength(kBase64Size) + 1);
-  hashbench::paired(
+  benchsupport::paired(
       state,
       [&] {
         char* text = nullptr;
@@ -59,7 +60,7 @@ void BM_PairedBase64Decode(benchmark::State& state) {
   std::vector<unsigned char> text(cocos2d::base64EncodedLength(kBase64Size));
   cocos2d::base64EncodeTo(data.data(), data.size(), reinterpret_cast<char*>(text.data()));
   std::vector<unsigned char> out(text.size());
-  hashbench::paired(
+  benchsupport::paired(
       state,
       [&] {
         unsigned char* bytes = nullptr;
@@ -79,4 +80,23 @@ BENCHMARK(BM_PairedMd5)->Arg(64)->Arg(1024)->Arg(64 * 1024);
 BENCHMARK(BM_PairedBase64Encode);
 BENCHMARK(BM_PairedBase64Decode);
 
-BENCHMARK_MAIN();
+// Goals on the "ratio" counters (subject time / peer time, median of the pairs).
+int main(int argc, char** argv) {
+  using benchsupport::Goal;
+  std::vector<Goal> goals = {
+      {"BM_PairedMd5/64/ratio", "MD5, 64 bytes, vs OpenSSL", 1.5},
+      {"BM_PairedMd5/1024/ratio", "MD5, 1 KiB, vs OpenSSL", 1.5},
+      {"BM_PairedMd5/65536/ratio", "MD5, 64 KiB, vs OpenSSL", 1.5},
+      {"BM_PairedBase64Encode/ratio", "Base64 encode, 64 KiB, vs EVP_EncodeBlock", 2.0},
+      {"BM_PairedBase64Decode/ratio", "Base64 decode, 64 KiB, vs EVP_DecodeBlock", 2.0},
+      {"BM_PairedZlibCompress/ratio", "zlib.compress vs compress()", 1.1},
+      {"BM_PairedZlibUncompress/ratio", "zlib.uncompress vs uncompress()", 1.2},
+      {"BM_PairedCjsonDecodeLuaNil/collect_between:0/ratio", "cjson decode, nulls stripped vs kept",
+       1.1},
+      {"BM_PairedCjsonDecodeLuaNil/collect_between:1/ratio",
+       "cjson decode, nulls stripped vs kept (GC between)", 1.1},
+  };
+  return benchsupport::runWithGoals(
+      argc, argv,
+      "ratios (subject time / peer time, median of the pairs; below 1: faster):", goals);
+}

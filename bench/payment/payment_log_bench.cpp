@@ -20,6 +20,7 @@
 #include "payment/VMPaymentLogger.h"
 #include "platform/Home.h"
 #include "platform/Log.h"
+#include "support/GoalReporter.h"
 
 namespace {
 
@@ -152,4 +153,10 @@ BENCHMARK(BM_LogCallCost)->Arg(256)->Iterations(400)->Unit(benchmark::kMicroseco
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return benchsupport::runWithGoals(
+      argc, argv, "the payment log against its peers (medians of the runs' ratios):",
+      {{"BM_LogLinesPerSecond/lines_ratio", "lines per second, 4 threads, vs plain appends", 0.8,
+        false},
+       {"BM_LogCallCost/call_ratio", "caller's time per call vs formatting alone", 1.5}});
+}

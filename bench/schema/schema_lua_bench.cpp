@@ -1,4 +1,5 @@
-// "encode"/"decode" of schema.core against lua-cjson on the same table, and allocation counts.
+// "encode"/"decode" of schema.core against lua-cjson on the same table, alternating in one loop,
+// and allocation counts.
 #include <benchmark/benchmark.h>
 
 #include <lua.hpp>
@@ -6,15 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "RatioReporter.h"
-#include "schema/BundleBuilder.h"
+#include "PlayerMessage.h"
 #include "schema/lschema.h"
+#include "support/GoalReporter.h"
+#include "support/Paired.h"
 
 extern "C" int luaopen_cjson(lua_State* L);
 
 namespace {
-
-using namespace schematest;
 
 // Counts the script state's allocations (growth only) behind its own allocator.
 struct AllocCount {
@@ -35,40 +35,11 @@ int luaAllocs(lua_State* L) {
   return 1;
 }
 
-// A representative message: a dozen fields of integers, booleans, strings, an integer array
-// and an array of 8 small structs.
-std::string benchBundle() {
-  TypeSpec item{"Item", {{"id", 0, 0}, {"count", 1, 0}, {"name", 2, 2}}};
-  TypeSpec msg{"Player",
-               {{"id", 0, 0},
-                {"uid", 1, 0},
-                {"level", 2, 0},
-                {"gold", 3, 0},
-                {"exp", 4, 0},
-                {"vip", 5, 1},
-                {"online", 6, 1},
-                {"name", 7, 2},
-                {"guild", 8, 2},
-                {"sign", 9, 2},
-                {"friends", 10, 0, -1, true},
-                {"items", 11, -1, 0, true}}};
-  return buildBundle({item, msg});
-}
-
 constexpr const char kSetup[] = R"lua(
 core = require "schema.core"
 cjson = require "cjson"
 S = core.newproto(BUNDLE)
 T = core.querytype(S, "Player")
-function makeMsg(id)
-  local items = {}
-  for i = 1, 8 do items[i] = {id = 1000 + i, count = i * 3, name = "item" .. i} end
-  return {
-    id = id, uid = 12345678, level = 57, gold = 98765, exp = 4000000, vip = true, online = false,
-    name = "Brave Knight", guild = "Order of the Lamp", sign = "See you on the battlefield",
-    friends = {101, 202, 303, 404, 505, 606}, items = items,
-  }
-end
 MSG = makeMsg(1)
 BYTES = core.encode(T, MSG)
 JSON = cjson.encode(MSG)
@@ -118,10 +89,10 @@ lua_State* state() {
     lua_setfield(s, -2, "cjson");
     lua_pop(s, 2);
     lua_register(s, "allocs", luaAllocs);
-    std::string bundle = benchBundle();
+    std::string bundle = schemabench::playerBundle();
     lua_pushlstring(s, bundle.data(), bundle.size());
     lua_setglobal(s, "BUNDLE");
-    if (luaL_dostring(s, kSetup) != 0) {
+    if (luaL_dostring(s, schemabench::kMakePlayer) != 0 || luaL_dostring(s, kSetup) != 0) {
       std::fprintf(stderr, "bench setup: %s\n", lua_tostring(s, -1));
       std::exit(1);
     }
@@ -132,36 +103,35 @@ lua_State* state() {
 
 constexpr int kBatch = 100;
 
-void runLua(benchmark::State& st, const char* fn) {
+// One timed call of FN(kBatch); false (and the benchmark skipped) on a script error.
+bool callBatch(benchmark::State& st, lua_State* L, const char* fn) {
+  lua_getglobal(L, fn);
+  lua_pushinteger(L, kBatch);
+  if (lua_pcall(L, 1, 0, 0) == 0) return true;
+  st.SkipWithError(lua_tostring(L, -1));
+  lua_pop(L, 1);
+  return false;
+}
+
+// The two sides leave garbage alike; a collection between the calls keeps a cycle from landing
+// in one side's time.
+void pairedLua(benchmark::State& st, const char* subject, const char* peer) {
   lua_State* L = state();
-  for (auto _ : st) {
-    lua_getglobal(L, fn);
-    lua_pushinteger(L, kBatch);
-    if (lua_pcall(L, 1, 0, 0) != 0) {
-      st.SkipWithError(lua_tostring(L, -1));
-      lua_pop(L, 1);
-      break;
-    }
-  }
+  bool ok = true;
+  benchsupport::paired(
+      st, [&] { ok = ok && callBatch(st, L, subject); }, [&] { ok = ok && callBatch(st, L, peer); },
+      [&] { lua_gc(L, LUA_GCCOLLECT, 0); });
   st.SetItemsProcessed(st.iterations() * kBatch);
 }
 
-void BM_SchemaEncode(benchmark::State& st) {
-  runLua(st, "schemaEncode");
+void BM_PairedEncode(benchmark::State& st) {
+  pairedLua(st, "schemaEncode", "jsonEncode");
 }
-void BM_CjsonEncode(benchmark::State& st) {
-  runLua(st, "jsonEncode");
+void BM_PairedDecode(benchmark::State& st) {
+  pairedLua(st, "schemaDecode", "jsonDecode");
 }
-void BM_SchemaDecode(benchmark::State& st) {
-  runLua(st, "schemaDecode");
-}
-void BM_CjsonDecode(benchmark::State& st) {
-  runLua(st, "jsonDecode");
-}
-BENCHMARK(BM_SchemaEncode);
-BENCHMARK(BM_CjsonEncode);
-BENCHMARK(BM_SchemaDecode);
-BENCHMARK(BM_CjsonDecode);
+BENCHMARK(BM_PairedEncode);
+BENCHMARK(BM_PairedDecode);
 
 void BM_AllocsPerCall(benchmark::State& st, const char* op) {
   lua_State* L = state();
@@ -187,8 +157,15 @@ BENCHMARK_CAPTURE(BM_AllocsPerCall, unpack, "unpack")->Iterations(20);
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rc = schemabench::runWithRatios(
-      argc, argv, {{"BM_SchemaEncode", "BM_CjsonEncode"}, {"BM_SchemaDecode", "BM_CjsonDecode"}});
+  int rc = benchsupport::runWithGoals(
+      argc, argv,
+      "schema.core against lua-cjson (subject time / peer time, median of the pairs; below 1: "
+      "faster), and allocations per call after warm-up (the result string alone):",
+      {{"BM_PairedEncode/ratio", "encode vs cjson.encode", 1.0},
+       {"BM_PairedDecode/ratio", "decode vs cjson.decode", 1.0},
+       {"BM_AllocsPerCall/encode/allocs_per_call", "allocations per encode", 1.0},
+       {"BM_AllocsPerCall/pack/allocs_per_call", "allocations per pack", 1.0},
+       {"BM_AllocsPerCall/unpack/allocs_per_call", "allocations per unpack", 1.0}});
   lua_State* L = state();
   lua_getglobal(L, "core");
   lua_getfield(L, -1, "deleteproto");

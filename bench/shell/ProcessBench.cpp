@@ -1,53 +1,28 @@
-// The whole gameshell process against a minimal LuaJIT program running the same entry script
-// (os.exit at once): wall time and peak memory of each child, measured with wait4. Then the idle
-// run: gameshell on the demo bundle for some seconds, its CPU time against its wall time.
+// The whole gameshell process against two programs that run the same entry script (os.exit at
+// once) in a bare LuaJIT state: one linked with LuaJIT alone, against which the goals are judged,
+// and one linked with every library gameshell links, shown beside it. Wall time and each child's
+// own peak memory (VmHWM at its exit). Then the idle run: gameshell on the demo bundle for some
+// seconds, its CPU time against its wall time.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "sim/Simulator.h"
+#include "support/ChildRun.h"
 #include "support/GoalReporter.h"
-#include "support/Spawn.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ChildRun {
-  double wall = 0;       // seconds
-  double cpu = 0;        // user + system seconds
-  double maxRssMiB = 0;  // peak resident set
-  int status = -1;
-};
-
-// Runs argv with its output thrown away and waits for it with wait4 for its usage figures.
-ChildRun runChild(const std::vector<std::string>& args) {
-  ChildRun run;
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid = benchsupport::spawnSilently(args);
-  if (pid < 0) return run;
-  struct rusage usage {};
-  int status = 0;
-  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-  }
-  run.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-  run.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-  run.maxRssMiB = usage.ru_maxrss / 1024.0;  // KiB on Linux
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return run;
-}
+using benchsupport::ChildRun;
+using benchsupport::runToExit;
 
 void writeText(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());
@@ -88,33 +63,48 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// Each iteration launches both programs, one after the other, so that a busy machine weighs on
-// both alike; the ratio is taken between medians, as a few launches come out slow.
+// Each iteration launches the three programs, in an order that turns with every iteration, so
+// that a busy machine weighs on all alike; ratios are the medians of each iteration's ratios.
 void BM_LaunchAndExit(benchmark::State& state) {
   Fixture& f = fixture();
-  const std::vector<std::string> ours = {GS_GAMESHELL_BIN, "--bundle", f.bundle.string(), "--home",
-                                         f.home.string()};
-  const std::vector<std::string> peer = {GS_MINIMAL_BIN, f.script.string()};
-  std::vector<double> oursWall, peerWall;
-  double oursPeak = 0, peerPeak = 0;
+  const std::vector<std::vector<std::string>> programs = {
+      {GS_GAMESHELL_BIN, "--bundle", f.bundle.string(), "--home", f.home.string()},
+      {GS_BARE_BIN, f.script.string()},
+      {GS_MINIMAL_BIN, f.script.string()}};
+  std::vector<double> wall[3], peak[3], bareRatios, sameRatios;
+  int untraced = 0, round = 0;
   for (auto _ : state) {
-    ChildRun a = runChild(ours);
-    ChildRun b = runChild(peer);
-    if (a.status != 0 || b.status != 0) {
-      state.SkipWithError(
-          ("child exited with " + std::to_string(a.status ? a.status : b.status)).c_str());
-      return;
+    ChildRun runs[3];
+    for (int i = 0; i < 3; ++i) {
+      int which = (round + i) % 3;
+      runs[which] = runToExit(programs[which]);
     }
-    state.SetIterationTime(a.wall);
-    oursWall.push_back(a.wall);
-    peerWall.push_back(b.wall);
-    oursPeak = std::max(oursPeak, a.maxRssMiB);
-    peerPeak = std::max(peerPeak, b.maxRssMiB);
+    ++round;
+    for (const ChildRun& r : runs) {
+      if (r.status != 0) {
+        state.SkipWithError(("child exited with " + std::to_string(r.status)).c_str());
+        return;
+      }
+    }
+    state.SetIterationTime(runs[0].wall);
+    for (int i = 0; i < 3; ++i) {
+      wall[i].push_back(runs[i].wall);
+      if (runs[i].tracedExit)
+        peak[i].push_back(runs[i].peakMiB);
+      else
+        ++untraced;
+    }
+    bareRatios.push_back(runs[0].wall / runs[1].wall);
+    sameRatios.push_back(runs[0].wall / runs[2].wall);
   }
-  state.counters["gameshell_ms"] = 1000 * median(oursWall);
-  state.counters["minimal_ms"] = 1000 * median(peerWall);
-  state.counters["gameshell_MiB"] = oursPeak;
-  state.counters["minimal_MiB"] = peerPeak;
+  const char* names[3] = {"gameshell", "bare", "same_libs"};
+  for (int i = 0; i < 3; ++i) {
+    state.counters[std::string(names[i]) + "_ms"] = 1000 * median(wall[i]);
+    state.counters[std::string(names[i]) + "_MiB"] = median(peak[i]);
+  }
+  state.counters["ratio_bare"] = median(bareRatios);
+  state.counters["ratio_same_libs"] = median(sameRatios);
+  state.counters["untraced_runs"] = untraced;
 }
 BENCHMARK(BM_LaunchAndExit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
@@ -134,7 +124,7 @@ void BM_IdleDemo(benchmark::State& state) {
   for (const auto& a : simulator.setArguments()) args.push_back(a);
   ChildRun run;
   for (auto _ : state) {
-    run = runChild(args);
+    run = runToExit(args);
     state.SetIterationTime(run.wall);
   }
   simulator.stop();
@@ -151,20 +141,34 @@ BENCHMARK(BM_IdleDemo)->Arg(10)->UseManualTime()->Unit(benchmark::kMillisecond)-
 class GoalReporter : public benchsupport::GoalReporter {
  public:
   void printGoals() override {
-    std::printf("\nwhole process against the minimal LuaJIT program (same entry script):\n");
-    double ours = counter("BM_LaunchAndExit/gameshell_ms");
-    double peer = counter("BM_LaunchAndExit/minimal_ms");
-    if (ours > 0 && peer > 0) {
-      double ratio = ours / peer;
-      std::printf("  wall time     %.2f ms vs %.2f ms (medians): %.2fx (goal at most 1.5x) %s\n",
-                  ours, peer, ratio, verdict(ratio <= 1.5));
-    }
-    double rssOurs = counter("BM_LaunchAndExit/gameshell_MiB");
-    double rssPeer = counter("BM_LaunchAndExit/minimal_MiB");
-    if (rssOurs > 0 && rssPeer > 0) {
-      double more = rssOurs - rssPeer;
-      std::printf("  peak memory   %.2f MiB vs %.2f MiB: %+.2f MiB (goal at most 4 MiB more) %s\n",
-                  rssOurs, rssPeer, more, verdict(more <= 4));
+    const std::string k = "BM_LaunchAndExit/";
+    double ours = counter(k + "gameshell_ms");
+    double bare = counter(k + "bare_ms");
+    double same = counter(k + "same_libs_ms");
+    if (ours > 0 && bare > 0 && same > 0) {
+      std::printf(
+          "\nlaunch and exit: gameshell against the program linked with LuaJIT alone (the goals),\n"
+          "and beside it against the same program linked with gameshell's libraries:\n");
+      double ratio = counter(k + "ratio_bare");
+      std::printf(
+          "  wall time     %.2f ms vs %.2f ms: %.2fx (median of the runs' ratios; goal at most "
+          "1.5x) %s\n",
+          ours, bare, ratio, verdict(ratio <= 1.5));
+      std::printf("                vs %.2f ms with the same libraries: %.2fx\n", same,
+                  counter(k + "ratio_same_libs"));
+      double peakOurs = counter(k + "gameshell_MiB");
+      double peakBare = counter(k + "bare_MiB");
+      double peakSame = counter(k + "same_libs_MiB");
+      double more = peakOurs - peakBare;
+      std::printf(
+          "  peak memory   %.2f MiB vs %.2f MiB: %+.2f MiB (own VmHWM at exit, medians; goal at "
+          "most 4 MiB more) %s\n",
+          peakOurs, peakBare, more, verdict(more <= 4));
+      std::printf("                vs %.2f MiB with the same libraries: %+.2f MiB\n", peakSame,
+                  peakOurs - peakSame);
+      if (counter(k + "untraced_runs") > 0)
+        std::printf("  (%.0f runs ended before their exit could be read; left out of the peaks)\n",
+                    counter(k + "untraced_runs"));
     }
     if (reported("BM_IdleDemo/cpu_percent")) {
       double percent = counter("BM_IdleDemo/cpu_percent");

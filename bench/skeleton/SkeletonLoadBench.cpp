@@ -1,5 +1,6 @@
-// Loading one skeleton (30 bones, 4 meshes, 10 animations) from its binary and its JSON file, and
-// RapidJSON's bare parse of the same JSON as the text reader's peer. Throughput is per file size.
+// Loading one skeleton (30 bones, 4 meshes, 10 animations) from its binary and its JSON form,
+// each against a peer in the same loop: RapidJSON's bare parse of the same JSON, and for a file
+// the same reader on the bytes in memory.
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 
@@ -12,6 +13,8 @@
 #include "skeleton/SkelWriter.h"
 #include "skeleton/SkeletonBinary.h"
 #include "skeleton/Stream.h"
+#include "support/GoalReporter.h"
+#include "support/Paired.h"
 
 namespace {
 
@@ -39,72 +42,94 @@ Files& files() {
   return f;
 }
 
-void BM_BinaryFile(benchmark::State& state) {
-  Files& f = files();
-  skSkeletonBinary* reader = skSkeletonBinary_create(f.atlas);
-  for (auto _ : state) {
-    skSkeletonData* d = skSkeletonBinary_readSkeletonDataFile(reader, f.binaryPath.c_str());
-    if (!d) state.SkipWithError("binary read failed");
-    skSkeletonData_dispose(d);
-  }
-  skSkeletonBinary_dispose(reader);
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.binary.size()));
+// One load each; a failed load skips the benchmark.
+void readBinaryFile(benchmark::State& state, skSkeletonBinary* reader, const Files& f) {
+  skSkeletonData* d = skSkeletonBinary_readSkeletonDataFile(reader, f.binaryPath.c_str());
+  if (!d) state.SkipWithError("binary read failed");
+  skSkeletonData_dispose(d);
 }
 
-void BM_JsonFile(benchmark::State& state) {
-  Files& f = files();
-  skSkeletonJson* reader = skSkeletonJson_create(f.atlas);
-  for (auto _ : state) {
-    skSkeletonData* d = skSkeletonJson_readSkeletonDataFile(reader, f.jsonPath.c_str());
-    if (!d) state.SkipWithError("JSON read failed");
-    skSkeletonData_dispose(d);
-  }
-  skSkeletonJson_dispose(reader);
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.json.size()));
+void readBinaryMemory(benchmark::State& state, skSkeletonBinary* reader, const Files& f) {
+  Stream stream(f.binary);
+  skSkeletonData* d = skSkeletonBinary_readSkeletonData(reader, &stream);
+  if (!d) state.SkipWithError("binary read failed");
+  skSkeletonData_dispose(d);
 }
 
-void BM_BinaryMemory(benchmark::State& state) {
-  Files& f = files();
-  skSkeletonBinary* reader = skSkeletonBinary_create(f.atlas);
-  for (auto _ : state) {
-    Stream stream(f.binary);
-    skSkeletonData* d = skSkeletonBinary_readSkeletonData(reader, &stream);
-    if (!d) state.SkipWithError("binary read failed");
-    skSkeletonData_dispose(d);
-  }
-  skSkeletonBinary_dispose(reader);
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.binary.size()));
+void readJsonFile(benchmark::State& state, skSkeletonJson* reader, const Files& f) {
+  skSkeletonData* d = skSkeletonJson_readSkeletonDataFile(reader, f.jsonPath.c_str());
+  if (!d) state.SkipWithError("JSON read failed");
+  skSkeletonData_dispose(d);
 }
 
-void BM_JsonMemory(benchmark::State& state) {
-  Files& f = files();
-  skSkeletonJson* reader = skSkeletonJson_create(f.atlas);
-  for (auto _ : state) {
-    skSkeletonData* d = skSkeletonJson_readSkeletonData(reader, f.json.data(), f.json.size());
-    if (!d) state.SkipWithError("JSON read failed");
-    skSkeletonData_dispose(d);
-  }
-  skSkeletonJson_dispose(reader);
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.json.size()));
+void readJsonMemory(benchmark::State& state, skSkeletonJson* reader, const Files& f) {
+  skSkeletonData* d = skSkeletonJson_readSkeletonData(reader, f.json.data(), f.json.size());
+  if (!d) state.SkipWithError("JSON read failed");
+  skSkeletonData_dispose(d);
 }
 
-// The peer: the same parse call the text reader makes, without building anything.
-void BM_RapidJsonParse(benchmark::State& state) {
-  Files& f = files();
-  for (auto _ : state) {
-    rapidjson::Document doc;
-    doc.Parse<rapidjson::kParseIterativeFlag>(f.json.data(), f.json.size());
-    benchmark::DoNotOptimize(doc.IsObject());
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.json.size()));
+// The text reader's peer: the same parse call it makes, without building anything.
+void parseJson(const Files& f) {
+  rapidjson::Document doc;
+  doc.Parse<rapidjson::kParseIterativeFlag>(f.json.data(), f.json.size());
+  benchmark::DoNotOptimize(doc.IsObject());
 }
 
-BENCHMARK(BM_BinaryFile);
-BENCHMARK(BM_JsonFile);
-BENCHMARK(BM_BinaryMemory);
-BENCHMARK(BM_JsonMemory);
-BENCHMARK(BM_RapidJsonParse);
+struct Readers {
+  explicit Readers(const Files& f)
+      : binary(skSkeletonBinary_create(f.atlas)), json(skSkeletonJson_create(f.atlas)) {}
+  ~Readers() {
+    skSkeletonBinary_dispose(binary);
+    skSkeletonJson_dispose(json);
+  }
+  skSkeletonBinary* binary;
+  skSkeletonJson* json;
+};
+
+// The text reader against the bare parse of its text.
+void BM_PairedJsonVsParse(benchmark::State& state) {
+  Files& f = files();
+  Readers r(f);
+  benchsupport::paired(
+      state, [&] { readJsonMemory(state, r.json, f); }, [&] { parseJson(f); });
+}
+
+// The binary reader against the bare parse of the same skeleton's text.
+void BM_PairedBinaryVsParse(benchmark::State& state) {
+  Files& f = files();
+  Readers r(f);
+  benchsupport::paired(
+      state, [&] { readBinaryMemory(state, r.binary, f); }, [&] { parseJson(f); });
+}
+
+// Each reader from its file against the same reader from memory: the cost of the file.
+void BM_PairedBinaryFileVsMemory(benchmark::State& state) {
+  Files& f = files();
+  Readers r(f);
+  benchsupport::paired(
+      state, [&] { readBinaryFile(state, r.binary, f); },
+      [&] { readBinaryMemory(state, r.binary, f); });
+}
+
+void BM_PairedJsonFileVsMemory(benchmark::State& state) {
+  Files& f = files();
+  Readers r(f);
+  benchsupport::paired(
+      state, [&] { readJsonFile(state, r.json, f); }, [&] { readJsonMemory(state, r.json, f); });
+}
+
+BENCHMARK(BM_PairedJsonVsParse);
+BENCHMARK(BM_PairedBinaryVsParse);
+BENCHMARK(BM_PairedBinaryFileVsMemory);
+BENCHMARK(BM_PairedJsonFileVsMemory);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return benchsupport::runWithGoals(
+      argc, argv, "ratios (subject time / peer time, median of the pairs; below 1: faster):",
+      {{"BM_PairedJsonVsParse/ratio", "JSON reader vs RapidJSON's parse alone", 2.0},
+       {"BM_PairedBinaryVsParse/ratio", "binary reader vs RapidJSON's parse of the JSON", 1.0},
+       {"BM_PairedBinaryFileVsMemory/ratio", "binary reader, file vs memory", 1.2},
+       {"BM_PairedJsonFileVsMemory/ratio", "JSON reader, file vs memory", 1.2}});
+}

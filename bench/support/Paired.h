@@ -8,7 +8,7 @@
 #include <chrono>
 #include <vector>
 
-namespace hashbench {
+namespace benchsupport {
 
 // Reports "ratio", the median over iterations of subject time / peer time (below 1: the subject
 // is faster; the median drops iterations hit by preemption), "ratio_of_sums" (total subject time /
@@ -49,4 +49,4 @@ void paired(benchmark::State& state, Subject subject, Peer peer) {
   paired(state, subject, peer, [] {});
 }
 
-}  // namespace hashbench
+}  // namespace benchsupport
