@@ -501,7 +501,7 @@ void EventFeed::handle(std::string line) {
   if (!line.empty() && line.back() == '\r') line.pop_back();
   size_t start = line.find_first_not_of(" \t");
   if (start == std::string::npos || line[start] == '#') return;
-  size_t sp = line.find(' ', start);
+  size_t sp = line.find_first_of(" \t", start);
   std::string name = trimmed(line.substr(start, sp == std::string::npos ? sp : sp - start));
   std::string argument = sp == std::string::npos ? "" : line.substr(sp + 1);
   auto it = events().find(name);

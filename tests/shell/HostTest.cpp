@@ -185,9 +185,11 @@ TEST_F(HostTest, ResignActiveHoldsRelayedEventsUntilBecomeActive) {
 
 TEST_F(HostTest, RelayMessageIsTheRestOfTheLineVerbatim) {
   writeMain(kListeners);
-  // A trailing blank makes another message, which raises nothing; a final CR is not part of it.
+  // A trailing blank or tab makes another message, which raises nothing; a final CR is not part
+  // of it. A tab after the event's name separates it as a space does.
   writeFile(bundle / "events.txt",
-            "relay OnSuccess \nrelay OnGiveUp\r\nwait 0.2\n  background  \nwait 0.1\nquit\n");
+            "relay OnSuccess \nrelay\tOnSuccess\t\nrelay\tOnGiveUp\r\nwait\t0.2\n  background  \n"
+            "wait 0.1\nquit\n");
   auto r = runGameshell(args({"--events", (bundle / "events.txt").string()}));
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out.find("listener pay_success"), std::string::npos) << r.out;
