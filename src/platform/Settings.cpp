@@ -122,7 +122,7 @@ bool Settings::loadFile(const std::filesystem::path& path, std::string* error,
   }
   std::map<std::string, std::string, std::less<>> read;
   for (const auto& [k, val] : *object.dictionary()) {
-    const SettingRow* row = findSettingRow(k);
+    const SettingRow* row = settingRow(k);
     if (!row) {
       if (unknown) unknown->push_back(k);
       continue;
@@ -141,6 +141,11 @@ bool Settings::loadFile(const std::filesystem::path& path, std::string* error,
   return true;
 }
 
+const SettingRow* settingRow(std::string_view key) {
+  size_t i = findSettingRow(key);
+  return i == std::size(kSettingRows) ? nullptr : &kSettingRows[i];
+}
+
 void Settings::set(const std::string& key, const std::string& value) {
   std::lock_guard<std::mutex> lock(mutex_);
   overrides_[key] = value;
@@ -153,7 +158,7 @@ bool Settings::setFromArgument(const std::string& kv, std::string* error) {
     return false;
   }
   std::string key = kv.substr(0, eq);
-  if (!findSettingRow(key)) {
+  if (!settingRow(key)) {
     if (error) *error = "unknown setting " + key.substr(0, 200) + " (see --help-settings)";
     return false;
   }

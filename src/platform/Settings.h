@@ -121,23 +121,28 @@ inline constexpr SettingRow kSettingRows[] = {
                       "host whose reachability SystemUtil's network type reports"),
 };
 
-constexpr const SettingRow* findSettingRow(std::string_view key) {
-  for (const auto& row : kSettingRows)
-    if (row.key == key) return &row;
-  return nullptr;
+// The row's index, or the table's size when `key` is not in it. An index rather than a pointer:
+// gcc's UBSan makes a null-pointer test no constant expression.
+constexpr size_t findSettingRow(std::string_view key) {
+  size_t i = 0;
+  while (i < std::size(kSettingRows) && kSettingRows[i].key != key) ++i;
+  return i;
 }
+
+// The row of `key`, or null when it is not in the table.
+const SettingRow* settingRow(std::string_view key);
 
 // A key of the table; anything else is refused when the reader is compiled.
 class SettingKey {
  public:
-  consteval SettingKey(const char* key) : row_(findSettingRow(key)) {  // NOLINT: implicit
-    if (!row_) throw "not a key of kSettingRows";
+  consteval SettingKey(const char* key) : index_(findSettingRow(key)) {  // NOLINT: implicit
+    if (index_ == std::size(kSettingRows)) throw "not a key of kSettingRows";
   }
-  const SettingRow& row() const { return *row_; }
-  std::string name() const { return std::string(row_->key); }
+  const SettingRow& row() const { return kSettingRows[index_]; }
+  std::string name() const { return std::string(row().key); }
 
  private:
-  const SettingRow* row_;
+  size_t index_;
 };
 
 // What the type accepts, for messages and --help-settings.
