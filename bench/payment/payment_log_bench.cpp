@@ -2,7 +2,8 @@
 // - "lines_ratio": lines per second written by logHigh from four threads, over lines per second
 //   of a plain one-thread loop that formats, opens, appends and closes the file per line (goal:
 //   at least 0.8);
-// - "call_ratio": the caller's time in a logHigh call over the time to format its text alone
+// - "ratio" of the calls: the caller's time in a logHigh call over the time to format its text
+// alone
 //   (goal: at most 1.5). Calls come in batches, the queue drained untimed between them.
 // Console copies go to a sink that drops them; files live in a temporary home.
 #include <benchmark/benchmark.h>
@@ -21,6 +22,7 @@
 #include "platform/Home.h"
 #include "platform/Log.h"
 #include "support/GoalReporter.h"
+#include "support/Paired.h"
 
 namespace {
 
@@ -120,8 +122,7 @@ BENCHMARK(BM_LogLinesPerSecond)->Arg(20000)->Iterations(7)->Unit(benchmark::kMil
 void BM_LogCallCost(benchmark::State& state) {
   home();
   const int batch = static_cast<int>(state.range(0));
-  std::vector<double> ratios;
-  Clock::duration subjectTime{}, peerTime{};
+  benchsupport::Pairs pairs;
   std::vector<std::string> sink(static_cast<size_t>(batch));
   int round = 0;
   for (auto _ : state) {
@@ -131,9 +132,7 @@ void BM_LogCallCost(benchmark::State& state) {
     for (int i = 0; i < batch; ++i) logOne(i);
     auto t2 = Clock::now();
     benchmark::DoNotOptimize(sink.data());
-    peerTime += t1 - t0;
-    subjectTime += t2 - t1;
-    ratios.push_back(seconds(t2 - t1) / seconds(t1 - t0));
+    pairs.add(t2 - t1, t1 - t0);
     if (++round % 8 == 0) {
       state.PauseTiming();
       VMPaymentLogger::flush();
@@ -142,12 +141,7 @@ void BM_LogCallCost(benchmark::State& state) {
     }
   }
   VMPaymentLogger::flush();
-  std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
-  double calls = static_cast<double>(state.iterations()) * batch;
-  state.counters["call_ratio"] = ratios[ratios.size() / 2];
-  state.counters["ratio_of_sums"] = seconds(subjectTime) / seconds(peerTime);
-  state.counters["subject_ns"] = seconds(subjectTime) * 1e9 / calls;
-  state.counters["peer_ns"] = seconds(peerTime) * 1e9 / calls;
+  pairs.report(state, static_cast<double>(state.iterations()) * batch);
 }
 BENCHMARK(BM_LogCallCost)->Arg(256)->Iterations(400)->Unit(benchmark::kMicrosecond);
 
@@ -158,5 +152,5 @@ int main(int argc, char** argv) {
       argc, argv, "the payment log against its peers (medians of the runs' ratios):",
       {{"BM_LogLinesPerSecond/lines_ratio", "lines per second, 4 threads, vs plain appends", 0.8,
         false},
-       {"BM_LogCallCost/call_ratio", "caller's time per call vs formatting alone", 1.5}});
+       {"BM_LogCallCost/ratio", "caller's time per call vs formatting alone", 1.5}});
 }

@@ -16,6 +16,7 @@
 
 #include "platform/HTTPCookieStorage.h"
 #include "support/GoalReporter.h"
+#include "support/Paired.h"
 
 namespace {
 
@@ -79,10 +80,6 @@ struct Store {
   std::vector<platform::HTTPCookie> added;
 };
 
-double seconds(Clock::duration d) {
-  return std::chrono::duration<double>(d).count();
-}
-
 // Times `work` on the full store and on the small one by turns, `prepare` untimed before each.
 template <typename Prepare, typename Work>
 void alternate(benchmark::State& state, Prepare prepare, Work work) {
@@ -91,8 +88,7 @@ void alternate(benchmark::State& state, Prepare prepare, Work work) {
     state.SkipWithError("the stores do not hold what they should");
     return;
   }
-  std::vector<double> ratios;
-  Clock::duration fullTime{}, smallTime{};
+  benchsupport::Pairs pairs;
   for (auto _ : state) {
     prepare(small, true);
     auto t0 = Clock::now();
@@ -102,17 +98,10 @@ void alternate(benchmark::State& state, Prepare prepare, Work work) {
     auto t2 = Clock::now();
     work(full);
     auto t3 = Clock::now();
-    smallTime += t1 - t0;
-    fullTime += t3 - t2;
-    ratios.push_back(seconds(t3 - t2) / seconds(t1 - t0));
+    pairs.add(t3 - t2, t1 - t0);
   }
   if (full.cookies.cookies().size() != kFull) state.SkipWithError("the full store changed size");
-  std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
-  double calls = static_cast<double>(state.iterations()) * kBatch;
-  state.counters["ratio"] = ratios[ratios.size() / 2];
-  state.counters["ratio_of_sums"] = seconds(fullTime) / seconds(smallTime);
-  state.counters["full_ns"] = seconds(fullTime) * 1e9 / calls;
-  state.counters["small_ns"] = seconds(smallTime) * 1e9 / calls;
+  pairs.report(state, static_cast<double>(state.iterations()) * kBatch);
 }
 
 void BM_CookieAdd(benchmark::State& state) {
@@ -138,7 +127,7 @@ class GoalReporter : public benchsupport::GoalReporter {
       std::printf(
           "  one %s: %.0f ns vs %.0f ns: %.2fx (median of the pairs, %.2fx of the sums; goal at "
           "most 2x) %s\n",
-          op[0] == 'A' ? "add" : "lookup", counter(key + "full_ns"), counter(key + "small_ns"),
+          op[0] == 'A' ? "add" : "lookup", counter(key + "subject_ns"), counter(key + "peer_ns"),
           ratio, counter(key + "ratio_of_sums"), verdict(ratio <= 2.0));
     }
   }

@@ -4,12 +4,9 @@
 // lines per second, each handed to the kits' thread and waited for, against the feed's reading
 // of comment lines, which play nothing; each side less a run of the same bundle with no lines.
 #include <benchmark/benchmark.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,8 +18,8 @@
 
 #include "engine/Director.h"
 #include "shell/SDKUtilIOSImp.h"
+#include "support/ChildRun.h"
 #include "support/GoalReporter.h"
-#include "support/Spawn.h"
 
 namespace {
 
@@ -117,16 +114,10 @@ struct FeedFixture {
 
 // Wall seconds of one gameshell run on `events`; negative when it did not end with status 0.
 double feedRun(const FeedFixture& f, const fs::path& events) {
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid =
-      benchsupport::spawnSilently({GS_GAMESHELL_BIN, "--bundle", f.bundle.string(), "--home",
-                                   f.home.string(), "--virtual-time", "--events", events.string()});
-  if (pid < 0) return -1;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? wall : -1;
+  benchsupport::ChildRun run =
+      benchsupport::runToExit({GS_GAMESHELL_BIN, "--bundle", f.bundle.string(), "--home",
+                               f.home.string(), "--virtual-time", "--events", events.string()});
+  return run.status == 0 ? run.wall : -1;
 }
 
 double median(std::vector<double> v) {

@@ -1,10 +1,11 @@
 // One run of a program for a whole-process measurement: its wall and CPU time, and its own peak
 // memory (VmHWM) read from /proc when it stops on its way out, before its memory goes. wait4's
-// ru_maxrss would not do: as posix_spawn's child shares this process's memory until it execs,
+// ru_maxrss would not do: as a new child shares this process's memory until it execs,
 // it is never below this process's own size, and it folds in the children the program reaped.
 #pragma once
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -58,10 +59,11 @@ struct ChildRun {
   bool tracedExit = false;  // peakMiB was read when it stopped at its exit
 };
 
-// Starts args with their standard streams on /dev/null, traced from its first instruction on,
-// so that its exit can be caught however soon it comes; -1 when it cannot be started. The child
-// stops with SIGTRAP after its exec. Only async-signal-safe calls between fork and exec.
-inline pid_t spawnTraced(const std::vector<std::string>& args) {
+// Starts args with `input` as its standard input (-1: /dev/null) and its output on /dev/null,
+// traced from its first instruction on, so that its exit can be caught however soon it comes; -1
+// when it cannot be started. The child stops with SIGTRAP after its exec. Only async-signal-safe
+// calls between fork and exec.
+inline pid_t spawnTraced(const std::vector<std::string>& args, int input = -1) {
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -69,21 +71,49 @@ inline pid_t spawnTraced(const std::vector<std::string>& args) {
   if (pid != 0) return pid;
   int null = open("/dev/null", O_RDWR);
   if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0 || null < 0) _exit(127);
-  for (int fd = 0; fd < 3; ++fd) dup2(null, fd);
+  for (int fd = 0; fd < 3; ++fd) dup2(fd == 0 && input >= 0 ? input : null, fd);
   execv(argv[0], argv.data());
   _exit(127);
 }
 
+// Writes `text` to fd and closes it. A reader that has gone ends the writing (SIGPIPE is held
+// back in this thread alone, so the write fails instead).
+inline std::jthread feed(int fd, const std::string& text) {
+  return std::jthread([fd, &text] {
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+    size_t at = 0;
+    while (at < text.size()) {
+      ssize_t n = write(fd, text.data() + at, text.size() - at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      at += static_cast<size_t>(n);
+    }
+    close(fd);
+  });
+}
+
 // Runs args with their output thrown away and waits for the end. With `whileRunning`, that is
 // called with the child's id about every 10 ms until it exits (and the peak read each time too).
-// The clock starts once the child exists: copying this process for it is not the child's cost.
+// A non-empty `input` is fed to its standard input as it reads. The clock starts once the child
+// exists: copying this process for it is not the child's cost.
 inline ChildRun runToExit(const std::vector<std::string>& args,
-                          const std::function<void(pid_t)>& whileRunning = {}) {
+                          const std::function<void(pid_t)>& whileRunning = {},
+                          const std::string& input = {}) {
   using Clock = std::chrono::steady_clock;
   ChildRun run;
-  pid_t pid = spawnTraced(args);
+  int in[2] = {-1, -1};
+  if (!input.empty() && pipe2(in, O_CLOEXEC) != 0) return run;
+  pid_t pid = spawnTraced(args, in[0]);
   const auto start = Clock::now();
-  if (pid < 0) return run;
+  if (in[0] >= 0) close(in[0]);
+  if (pid < 0) {
+    if (in[1] >= 0) close(in[1]);
+    return run;
+  }
+  std::jthread writer = in[1] >= 0 ? feed(in[1], input) : std::jthread();  // joined on return
   bool traced = true;
   bool started = false;
   Clock::duration held{};

@@ -10,16 +10,44 @@
 
 namespace benchsupport {
 
-// Reports "ratio", the median over iterations of subject time / peer time (below 1: the subject
-// is faster; the median drops iterations hit by preemption), "ratio_of_sums" (total subject time /
-// total peer time: fairer where costs such as garbage collection land on either side by turns),
-// and the mean time of each side per call in nanoseconds. `settle` runs untimed before each timed
-// call.
+// The two sides' times, one pair per iteration, and the counters they make: "ratio", the median
+// over iterations of subject time / peer time (below 1: the subject is faster; the median drops
+// iterations hit by preemption), "ratio_of_sums" (total subject time / total peer time: fairer
+// where costs such as garbage collection land on either side by turns), and the mean time of each
+// side per call in nanoseconds ("subject_ns", "peer_ns").
+class Pairs {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  void add(Clock::duration subject, Clock::duration peer) {
+    subjectTime_ += subject;
+    peerTime_ += peer;
+    ratios_.push_back(seconds(subject) / seconds(peer));
+  }
+
+  // `calls`: how many calls each side's time covers in all.
+  void report(benchmark::State& state, double calls) {
+    if (ratios_.empty()) return;
+    std::nth_element(ratios_.begin(), ratios_.begin() + ratios_.size() / 2, ratios_.end());
+    state.counters["ratio"] = ratios_[ratios_.size() / 2];
+    state.counters["ratio_of_sums"] = seconds(subjectTime_) / seconds(peerTime_);
+    state.counters["subject_ns"] = seconds(subjectTime_) * 1e9 / calls;
+    state.counters["peer_ns"] = seconds(peerTime_) * 1e9 / calls;
+  }
+
+ private:
+  static double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+  Clock::duration subjectTime_{}, peerTime_{};
+  std::vector<double> ratios_;
+};
+
+// Times subject and peer by turns in every iteration and reports Pairs' counters, one call each
+// per iteration. `settle` runs untimed before each timed call.
 template <typename Subject, typename Peer, typename Settle>
 void paired(benchmark::State& state, Subject subject, Peer peer, Settle settle) {
-  using Clock = std::chrono::steady_clock;
-  Clock::duration subjectTime{}, peerTime{};
-  std::vector<double> ratios;
+  using Clock = Pairs::Clock;
+  Pairs pairs;
   for (auto _ : state) {
     settle();
     auto t0 = Clock::now();
@@ -29,19 +57,9 @@ void paired(benchmark::State& state, Subject subject, Peer peer, Settle settle) 
     auto t2 = Clock::now();
     subject();
     auto t3 = Clock::now();
-    peerTime += t1 - t0;
-    subjectTime += t3 - t2;
-    ratios.push_back(std::chrono::duration<double>(t3 - t2).count() /
-                     std::chrono::duration<double>(t1 - t0).count());
+    pairs.add(t3 - t2, t1 - t0);
   }
-  if (ratios.empty()) return;
-  std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
-  auto n = static_cast<double>(state.iterations());
-  state.counters["ratio"] = ratios[ratios.size() / 2];
-  state.counters["ratio_of_sums"] = std::chrono::duration<double>(subjectTime).count() /
-                                    std::chrono::duration<double>(peerTime).count();
-  state.counters["subject_ns"] = std::chrono::duration<double, std::nano>(subjectTime).count() / n;
-  state.counters["peer_ns"] = std::chrono::duration<double, std::nano>(peerTime).count() / n;
+  pairs.report(state, static_cast<double>(state.iterations()));
 }
 
 template <typename Subject, typename Peer>

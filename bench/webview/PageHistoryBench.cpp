@@ -6,28 +6,18 @@
 // (read through a bounded queue, so that the feed itself keeps no more for more visits), then
 // takes the login web view to distinct cacheable pages of a local server, one after the other.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/ptrace.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <optional>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/URLCache.h"
 #include "sim/Simulator.h"
+#include "support/ChildRun.h"
 #include "support/GoalReporter.h"
 #include "support/LocalHttpServer.h"
 
@@ -84,86 +74,6 @@ World& world() {
   return w;
 }
 
-std::optional<long> vmHWMKiB(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-  }
-  return std::nullopt;
-}
-
-struct Run {
-  int status = -1;
-  double peakMiB = 0;
-  bool readAtExit = false;
-};
-
-// Runs `args` with `events` written to its standard input (its output thrown away), reading its
-// peak until it exits. Traced only to be stopped on its way out, before its memory goes, to read
-// its peak there; wait4's ru_maxrss would fold in this process's own memory, shared with the
-// child until it execs.
-Run runWithEvents(const std::vector<std::string>& args, const std::string& events) {
-  Run run;
-  int in[2];
-  if (pipe2(in, O_CLOEXEC) != 0) return run;
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(in[0]);
-  if (spawned != 0) {
-    close(in[1]);
-    return run;
-  }
-  bool traced = ptrace(PTRACE_SEIZE, pid, nullptr, PTRACE_O_TRACEEXIT) == 0;
-  // The feed reads as it goes; a child that ends early closes the pipe and ends the writer.
-  std::thread writer([fd = in[1], &events] {
-    size_t at = 0;
-    while (at < events.size()) {
-      ssize_t n = write(fd, events.data() + at, events.size() - at);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      at += static_cast<size_t>(n);
-    }
-    close(fd);
-  });
-  int status = 0;
-  for (;;) {
-    pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done < 0 && errno == EINTR) continue;
-    if (done < 0) break;
-    if (done == pid && WIFSTOPPED(status)) {
-      int signal = 0;
-      if (status >> 16 == PTRACE_EVENT_EXIT) {
-        if (auto hwm = vmHWMKiB(pid)) {
-          run.peakMiB = std::max(run.peakMiB, *hwm / 1024.0);
-          run.readAtExit = true;
-        }
-      } else if (status >> 16 == 0) {
-        signal = WSTOPSIG(status);  // a signal on its way to it: handed on
-      }
-      ptrace(PTRACE_CONT, pid, nullptr, signal);
-      continue;
-    }
-    if (done == pid) break;
-    // Until then its peak so far, in case the stop at the exit does not come.
-    if (auto hwm = vmHWMKiB(pid)) run.peakMiB = std::max(run.peakMiB, *hwm / 1024.0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  writer.join();
-  run.readAtExit = run.readAtExit && traced;
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return run;
-}
-
 // Up to the login page, then one distinct page after another, each awaited until it has loaded.
 std::string eventsFor(const World& w, int visits) {
   std::string events = "await login-page loaded\n";
@@ -195,13 +105,13 @@ void BM_PeakAfterVisits(benchmark::State& state, int visits) {
                                    "webview.engine=headless"};
   for (const auto& a : w.simulator.setArguments()) args.push_back(a);
   std::string events = eventsFor(w, visits);
-  Run run;
+  benchsupport::ChildRun run;
   for (auto _ : state) {
     std::error_code ec;
     fs::remove_all(home, ec);
     int before = w.served;
     auto start = std::chrono::steady_clock::now();
-    run = runWithEvents(args, events);
+    run = benchsupport::runToExit(args, {}, events);
     state.SetIterationTime(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     if (run.status != 0) {
@@ -214,7 +124,7 @@ void BM_PeakAfterVisits(benchmark::State& state, int visits) {
     }
   }
   state.counters["peak_MiB"] = run.peakMiB;
-  state.counters["read_at_exit"] = run.readAtExit;
+  state.counters["read_at_exit"] = run.tracedExit;
 }
 BENCHMARK_CAPTURE(BM_PeakAfterVisits, 100, 100)
     ->UseManualTime()
@@ -247,7 +157,6 @@ class GoalReporter : public benchsupport::GoalReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  signal(SIGPIPE, SIG_IGN);  // a child that ends early closes its input
   GoalReporter reporter;
   return benchsupport::runBenchmarks(argc, argv, reporter);
 }

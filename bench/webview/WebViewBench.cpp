@@ -13,13 +13,10 @@
 //    local servers: gameshell's own peak.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
-#include <sys/ptrace.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -44,8 +41,8 @@
 #include "platform/Trace.h"
 #include "platform/webview/DevToolsBrowser.h"
 #include "sim/Simulator.h"
+#include "support/ChildRun.h"
 #include "support/GoalReporter.h"
-#include "support/Spawn.h"
 
 namespace {
 
@@ -308,25 +305,6 @@ BENCHMARK(BM_LoginPageFirstReply)->UseManualTime()->Unit(benchmark::kMillisecond
 
 // --- The gameshell process ---
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// A "Name: N kB" line of /proc/PID/status or smaps_rollup, in KiB; none when absent.
-std::optional<long> kibField(const std::string& text, const std::string& name) {
-  size_t at = text.find("\n" + name + ":");
-  if (at == std::string::npos) {
-    if (text.rfind(name + ":", 0) != 0) return std::nullopt;
-    at = 0;
-  } else {
-    ++at;
-  }
-  return std::strtol(text.c_str() + at + name.size() + 1, nullptr, 10);
-}
-
 // Parent of every process there is now.
 std::map<pid_t, pid_t> parents() {
   std::map<pid_t, pid_t> out;
@@ -334,7 +312,7 @@ std::map<pid_t, pid_t> parents() {
   for (const auto& entry : fs::directory_iterator("/proc", ec)) {
     const std::string name = entry.path().filename().string();
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::string stat = readFile(entry.path() / "stat");
+    std::string stat = benchsupport::readText(entry.path() / "stat");
     size_t close = stat.rfind(')');
     if (close == std::string::npos) continue;
     std::istringstream rest(stat.substr(close + 2));
@@ -346,67 +324,43 @@ std::map<pid_t, pid_t> parents() {
   return out;
 }
 
-struct ProcessRun {
-  int status = -1;
-  double ownPeakMiB = 0;      // gameshell's VmHWM at its exit (or the last read before it)
-  double treeRssPeakMiB = 0;  // the largest sum of its descendants' resident sets seen
-  double treePssPeakMiB = 0;  // the same as proportional set sizes (shared pages split)
-  int treeProcesses = 0;      // the most descendants seen at once
-  bool tracedExit = false;    // ownPeakMiB was read when it stopped at its exit
-};
+// The peaks of a process's descendants (the browser's processes), sampled from /proc.
+struct TreePeak {
+  double rssMiB = 0;  // the largest sum of their resident sets seen
+  double pssMiB = 0;  // the same as proportional set sizes (shared pages split)
+  int processes = 0;  // the most seen at once
 
-// Runs gameshell with its output thrown away, sampling /proc until it exits. wait4's ru_maxrss
-// would not do: it folds in the peak of the children gameshell reaped (the browser) and, as
-// posix_spawn's child shares this process's memory until it execs, this process's own.
-ProcessRun runSampled(const std::vector<std::string>& args) {
-  ProcessRun run;
-  pid_t pid = benchsupport::spawnSilently(args);
-  if (pid < 0) return run;
-  const fs::path self = "/proc/" + std::to_string(pid);
-  // Traced only to be stopped on its way out, before its memory goes, to read its peak there.
-  bool traced = ptrace(PTRACE_SEIZE, pid, nullptr, PTRACE_O_TRACEEXIT) == 0;
-  std::optional<double> atExit;
-  int status = 0;
-  for (;;) {
-    pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done < 0 && errno == EINTR) continue;
-    if (done < 0) break;
-    if (done == pid && WIFSTOPPED(status)) {
-      int signal = 0;
-      if (status >> 16 == PTRACE_EVENT_EXIT) {
-        if (auto hwm = kibField(readFile(self / "status"), "VmHWM")) atExit = *hwm / 1024.0;
-      } else if (status >> 16 == 0) {
-        signal = WSTOPSIG(status);  // a signal on its way to it: handed on
-      }
-      ptrace(PTRACE_CONT, pid, nullptr, signal);
-      continue;
-    }
-    if (done == pid) break;
-    // Until then its peak so far, in case the stop at the exit does not come.
-    if (auto hwm = kibField(readFile(self / "status"), "VmHWM"))
-      run.ownPeakMiB = std::max(run.ownPeakMiB, *hwm / 1024.0);
+  void sample(pid_t root) {
     std::map<pid_t, pid_t> up = parents();
-    std::set<pid_t> tree{pid};
+    std::set<pid_t> tree{root};
     for (bool grew = true; grew;) {
       grew = false;
       for (const auto& [child, parent] : up)
         if (tree.count(parent) && tree.insert(child).second) grew = true;
     }
-    tree.erase(pid);
+    tree.erase(root);
     long rss = 0, pss = 0;
     for (pid_t p : tree) {
-      const fs::path proc = "/proc/" + std::to_string(p);
-      rss += kibField(readFile(proc / "status"), "VmRSS").value_or(0);
-      pss += kibField(readFile(proc / "smaps_rollup"), "Pss").value_or(0);
+      const std::string proc = "/proc/" + std::to_string(p);
+      rss += benchsupport::kibField(benchsupport::readText(proc + "/status"), "VmRSS").value_or(0);
+      pss +=
+          benchsupport::kibField(benchsupport::readText(proc + "/smaps_rollup"), "Pss").value_or(0);
     }
-    run.treeRssPeakMiB = std::max(run.treeRssPeakMiB, rss / 1024.0);
-    run.treePssPeakMiB = std::max(run.treePssPeakMiB, pss / 1024.0);
-    run.treeProcesses = std::max(run.treeProcesses, static_cast<int>(tree.size()));
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    rssMiB = std::max(rssMiB, rss / 1024.0);
+    pssMiB = std::max(pssMiB, pss / 1024.0);
+    processes = std::max(processes, static_cast<int>(tree.size()));
   }
-  if (atExit) run.ownPeakMiB = std::max(run.ownPeakMiB, *atExit);
-  run.tracedExit = traced && atExit.has_value();
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+};
+
+struct ProcessRun {
+  benchsupport::ChildRun own;  // gameshell's own peak is its VmHWM at its exit
+  TreePeak tree;
+};
+
+// Runs gameshell with its output thrown away, sampling its descendants until it exits.
+ProcessRun runSampled(const std::vector<std::string>& args) {
+  ProcessRun run;
+  run.own = benchsupport::runToExit(args, [&run](pid_t pid) { run.tree.sample(pid); });
   return run;
 }
 
@@ -453,8 +407,8 @@ void BM_GameshellPeakMemory(benchmark::State& state, const std::string& engine) 
     size_t served = w.simulator.requests(sim::Site::LoginPage, "/sdk2/index.html").size();
     run = runSampled(a);
     state.SetIterationTime(now() - start);
-    if (run.status != 0) {
-      state.SkipWithError(("gameshell exited with " + std::to_string(run.status)).c_str());
+    if (run.own.status != 0) {
+      state.SkipWithError(("gameshell exited with " + std::to_string(run.own.status)).c_str());
       return;
     }
     if (w.simulator.requests(sim::Site::LoginPage, "/sdk2/index.html").size() == served) {
@@ -469,11 +423,11 @@ void BM_GameshellPeakMemory(benchmark::State& state, const std::string& engine) 
       return;
     }
   }
-  state.counters["gameshell_MiB"] = run.ownPeakMiB;
-  state.counters["children_rss_MiB"] = run.treeRssPeakMiB;
-  state.counters["children_pss_MiB"] = run.treePssPeakMiB;
-  state.counters["children"] = run.treeProcesses;
-  state.counters["read_at_exit"] = run.tracedExit;
+  state.counters["gameshell_MiB"] = run.own.peakMiB;
+  state.counters["children_rss_MiB"] = run.tree.rssMiB;
+  state.counters["children_pss_MiB"] = run.tree.pssMiB;
+  state.counters["children"] = run.tree.processes;
+  state.counters["read_at_exit"] = run.own.tracedExit;
 }
 BENCHMARK_CAPTURE(BM_GameshellPeakMemory, headless, std::string("headless"))
     ->UseManualTime()
@@ -580,8 +534,8 @@ void BM_EndlessImagesPeakMemory(benchmark::State& state) {
     double start = now();
     run = runSampled(args);
     state.SetIterationTime(now() - start);
-    if (run.status != 0) {
-      state.SkipWithError(("gameshell exited with " + std::to_string(run.status)).c_str());
+    if (run.own.status != 0) {
+      state.SkipWithError(("gameshell exited with " + std::to_string(run.own.status)).c_str());
       return;
     }
     if (images.started() < EndlessImages::kServers * EndlessImages::kImagesEach) {
@@ -589,9 +543,9 @@ void BM_EndlessImagesPeakMemory(benchmark::State& state) {
       return;
     }
   }
-  state.counters["gameshell_MiB"] = run.ownPeakMiB;
+  state.counters["gameshell_MiB"] = run.own.peakMiB;
   state.counters["images_served"] = images.started();
-  state.counters["read_at_exit"] = run.tracedExit;
+  state.counters["read_at_exit"] = run.own.tracedExit;
 }
 BENCHMARK(BM_EndlessImagesPeakMemory)
     ->UseManualTime()
