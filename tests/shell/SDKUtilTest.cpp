@@ -13,6 +13,7 @@
 #include "platform/Json.h"
 #include "platform/Reachability.h"
 #include "platform/UIKit.h"
+#include "platform/kits/ShareKit.h"
 #include "shell/SDKUtil.h"
 #include "shell/lua_sdk_util.h"
 #include "sim/Simulator.h"
@@ -201,6 +202,32 @@ TEST_F(SDKUtilTest, BindingArguments) {
   EXPECT_EQ(VMLogin::login().vmWebView(), nullptr);
   frame();
   EXPECT_EQ(refreshes_, 0);
+}
+
+// A text argument reaches the native side as a byte string: nil as "", a number as its text, and
+// the bytes after a NUL kept, so a JSON object followed by them is refused as a whole.
+TEST_F(SDKUtilTest, TextArgumentIsAByteString) {
+  auto& kit = platform::ShareKit::shared();
+  kit.reset();
+  struct Case {
+    const char* call;
+    const char* logged;  // the request's log line (the log shows it up to a NUL)
+    size_t menus;        // share menus shown so far
+  } cases[] = {
+      {"SDKUtil:shareSDK(nil)", " areaId========== ", 0},
+      {"SDKUtil:shareSDK(12)", " areaId========== 12", 0},
+      {R"(SDKUtil:shareSDK('{"title":"t"}\0b'))", R"( areaId========== {"title":"t"})", 0},
+      {R"(SDKUtil:shareSDK('{"title":"t"}'))", R"( areaId========== {"title":"t"})", 1},
+  };
+  for (const auto& c : cases) {
+    size_t before = logLines().size();
+    EXPECT_EQ(run(c.call), "") << c.call;
+    auto lines = logLines();
+    ASSERT_GT(lines.size(), before) << c.call;
+    EXPECT_EQ(lines[before], c.logged) << c.call;
+    EXPECT_EQ(kit.shownMenus().size(), c.menus) << c.call;
+  }
+  kit.reset();
 }
 
 }  // namespace

@@ -1,4 +1,7 @@
 // "SystemUtil" as scripts see it: registration, argument tests, results.
+#include <string>
+#include <vector>
+
 #include "SystemUtilFixture.h"
 
 namespace {
@@ -116,6 +119,26 @@ TEST_F(SystemUtilTest, ScreenAndDeviceValues) {
     eq("network", U:getNetWokType(), 1)
     eq("uuid", U:getUUID(true), "71EA66B53EF4D54988460C5F2C32D23E")
   )lua");
+}
+
+// A string argument reaches the native side as a C string: nil as "", a number as its text, and
+// nothing from a NUL on.
+TEST_F(SystemUtilTest, StringArgumentEndsAtANul) {
+  struct Case {
+    const char* call;
+    std::vector<std::string> opened;  // the URLs the call opened
+  } cases[] = {
+      {"SystemUtil:openUrl(nil)", {}},
+      {"SystemUtil:openUrl(12)", {"12"}},
+      {"SystemUtil:openUrl(1.5)", {"1.5"}},
+      {R"(SystemUtil:openUrl('a\0b'))", {"a"}},
+  };
+  auto& app = platform::UIApplication::sharedApplication();
+  for (const auto& c : cases) {
+    app.clearOpenedURLs();
+    EXPECT_EQ(run(c.call), "") << c.call;
+    EXPECT_EQ(app.openedURLs(), c.opened) << c.call;
+  }
 }
 
 }  // namespace
