@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/tolua.h"
+#include "support/LuaChunk.h"
 
 namespace {
 
@@ -57,15 +58,11 @@ class ToluaTest : public ::testing::Test {
     lua_pop(L, 1);
   }
   void TearDown() override { lua_close(L); }
+  // The chunk's result, or "ERR:" and its error.
   std::string run(const char* code) {
-    if (luaL_dostring(L, code)) {
-      std::string e = lua_tostring(L, -1);
-      lua_pop(L, 1);
-      return "ERR:" + e;
-    }
-    std::string r = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
-    lua_settop(L, 0);
-    return r;
+    std::string result;
+    std::string err = testsupport::runLua(L, code, &result);
+    return err.empty() ? result : "ERR:" + err;
   }
   lua_State* L = nullptr;
 };
