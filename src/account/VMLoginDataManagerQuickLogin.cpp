@@ -46,16 +46,7 @@ std::string quickLoginAppKey() {
 }
 
 std::optional<std::string> VMLoginDataManager::respondsToUrl() const {
-  const Value* types = platform::Bundle::main().infoDictionary().find("CFBundleURLTypes");
-  if (!types || !types->array() || types->array()->empty()) return std::nullopt;
-  const Value& first = types->array()->front();
-  if (!first.isDictionary()) return std::nullopt;
-  const Value* schemes = first.find("CFBundleURLSchemes");
-  if (!schemes || !schemes->array()) return std::nullopt;
-  for (const Value& s : *schemes->array()) {
-    if (s.string()) return *s.string();
-  }
-  return std::nullopt;
+  return platform::Bundle::main().firstURLScheme();
 }
 
 bool VMLoginDataManager::canOpenIronmarch(const std::string& url) const {

@@ -1,6 +1,9 @@
 // tolua-style registration and argument tests over the plain Lua 5.1 API.
 #include "engine/tolua.h"
 
+#include <cfloat>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -206,3 +209,61 @@ void tolua_static_class(lua_State* L, const char* name, const char* base,
   tolua_endmodule(L);
   tolua_endmodule(L);
 }
+
+namespace tolua {
+
+void Binding::checkArgs(lua_State* L, const char* kinds) const {
+  tolua_Error err{};
+  bool ok = tolua_isusertable(L, 1, type, 0, &err) != 0;
+  for (int i = 0; ok && kinds[i]; ++i) {
+    int lo = i + 2;
+    switch (kinds[i]) {
+      case 's':
+        ok = tolua_isstring(L, lo, 0, &err) != 0;
+        break;
+      case 'n':
+        ok = tolua_isnumber(L, lo, 0, &err) != 0;
+        break;
+      default:
+        ok = tolua_isboolean(L, lo, 0, &err) != 0;
+        break;
+    }
+  }
+  if (!ok) tolua_error(L, error, &err);
+}
+
+int Binding::nativeFailed(lua_State* L) const {
+  return luaL_error(L, "%s", error[0] == '#' ? error + 2 : error);
+}
+
+std::string byteStringArg(lua_State* L, int lo) {
+  size_t len = 0;
+  const char* s = lua_isstring(L, lo) ? lua_tolstring(L, lo, &len) : nullptr;
+  return s ? std::string(s, len) : std::string();
+}
+
+std::string cStringArg(lua_State* L, int lo) {
+  const char* s = tolua_tostring(L, lo, nullptr);
+  return s ? std::string(s) : std::string();
+}
+
+// Out-of-range conversions are undefined behaviour in C++, so clamp first.
+float floatArg(lua_State* L, int lo) {
+  double d = tolua_tonumber(L, lo, 0);
+  if (std::isfinite(d) && std::fabs(d) > FLT_MAX) d = d > 0 ? FLT_MAX : -FLT_MAX;
+  return static_cast<float>(d);
+}
+
+int intArg(lua_State* L, int lo) {
+  double d = std::trunc(tolua_tonumber(L, lo, 0));
+  if (std::isnan(d)) return 0;
+  if (d >= static_cast<double>(INT_MAX)) return INT_MAX;
+  if (d <= static_cast<double>(INT_MIN)) return INT_MIN;
+  return static_cast<int>(d);
+}
+
+bool boolArg(lua_State* L, int lo) {
+  return tolua_toboolean(L, lo, 0) != 0;
+}
+
+}  // namespace tolua

@@ -6,6 +6,8 @@
 
 #include <lua.hpp>
 
+#include <string>
+
 extern "C" {
 
 struct tolua_Error {
@@ -52,3 +54,75 @@ void tolua_pushboolean(lua_State* L, int value);
 void tolua_error(lua_State* L, const char* msg, tolua_Error* err);
 const char* tolua_typename(lua_State* L, int lo);
 }
+
+// The glue of the native script classes' bindings. Arguments are tested and read before any
+// native object exists, so a script error never jumps over a destructor; a C++ exception of the
+// native side becomes the class's script error only once its catch block has ended, since a
+// longjmp out of a catch block would skip the exception's cleanup.
+namespace tolua {
+
+// A native script class: its type name and the "#f" error text its bindings raise.
+struct Binding {
+  const char* type;
+  const char* error;
+
+  // Argument 1 must be the class table; `kinds` lists the further arguments in order:
+  // 's' string (nil passes), 'n' number, 'b' boolean (must be present; nil passes).
+  void checkArgs(lua_State* L, const char* kinds) const;
+  // Raises the error text without an argument note. Does not return.
+  int nativeFailed(lua_State* L) const;
+
+  // Each runs `f` and gives the script its result: none, a string, or a number.
+  template <class F>
+  int noResult(lua_State* L, F&& f) const;
+  template <class F>
+  int textResult(lua_State* L, F&& f) const;
+  template <class F>
+  int numberResult(lua_State* L, F&& f) const;
+};
+
+// String readers; nil reads as "", a number as its text. The first keeps every byte, the second
+// ends at the first NUL, as a C string would.
+std::string byteStringArg(lua_State* L, int lo);
+std::string cStringArg(lua_State* L, int lo);
+// Out of range values are clamped (a NaN reads as 0 for the integer).
+float floatArg(lua_State* L, int lo);
+int intArg(lua_State* L, int lo);
+bool boolArg(lua_State* L, int lo);
+
+// Whether `f` ran without throwing.
+template <class F>
+bool ranNative(F&& f) {
+  try {
+    f();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+template <class F>
+int Binding::noResult(lua_State* L, F&& f) const {
+  return ranNative(f) ? 0 : nativeFailed(L);
+}
+
+template <class F>
+int Binding::textResult(lua_State* L, F&& f) const {
+  bool ok;
+  {
+    std::string text;
+    ok = ranNative([&] { text = f(); });
+    if (ok) lua_pushlstring(L, text.data(), text.size());
+  }
+  return ok ? 1 : nativeFailed(L);
+}
+
+template <class F>
+int Binding::numberResult(lua_State* L, F&& f) const {
+  lua_Number n = 0;
+  if (!ranNative([&] { n = static_cast<lua_Number>(f()); })) return nativeFailed(L);
+  lua_pushnumber(L, n);
+  return 1;
+}
+
+}  // namespace tolua

@@ -88,14 +88,4 @@ std::string successPageURL(bool sandbox) {
   return base + paySuccessURLBody;
 }
 
-std::optional<std::string> firstURLScheme(const platform::Value& infoDictionary) {
-  const platform::Value* types = infoDictionary.find("CFBundleURLTypes");
-  if (!types || !types->array() || types->array()->empty()) return std::nullopt;
-  const platform::Value* schemes = types->array()->front().find("CFBundleURLSchemes");
-  if (!schemes || !schemes->array()) return std::nullopt;
-  for (const auto& s : *schemes->array())
-    if (s.string()) return *s.string();
-  return std::nullopt;
-}
-
 }  // namespace payment

@@ -41,8 +41,4 @@ platform::Value weChatPayOrder(const std::optional<std::string>& text);
 // begins its first "/sdk" (kept whole without one), followed by paySuccessURLBody.
 std::string successPageURL(bool sandbox);
 
-// The Alipay return scheme: the first text among the first URL type's "CFBundleURLSchemes" of an
-// information dictionary; none when there is no such list.
-std::optional<std::string> firstURLScheme(const platform::Value& infoDictionary);
-
 }  // namespace payment

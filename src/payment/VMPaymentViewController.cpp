@@ -373,7 +373,7 @@ void VMPaymentViewController::postURLWhenFinishedPayment(const Value& resultDic)
 }
 
 std::optional<std::string> VMPaymentViewController::respondsToUrl() const {
-  return payment::firstURLScheme(platform::Bundle::main().infoDictionary());
+  return platform::Bundle::main().firstURLScheme();
 }
 
 void VMPaymentViewController::xqtweixinpayWithURLString(const std::string& address) {

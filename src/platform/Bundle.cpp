@@ -110,6 +110,16 @@ std::vector<std::string> Bundle::urlSchemes() const {
   return out;
 }
 
+std::optional<std::string> Bundle::firstURLScheme() const {
+  const Value* types = info_.find("CFBundleURLTypes");
+  if (!types || !types->array() || types->array()->empty()) return std::nullopt;
+  const Value* schemes = types->array()->front().find("CFBundleURLSchemes");
+  if (!schemes || !schemes->array()) return std::nullopt;
+  for (const auto& s : *schemes->array())
+    if (s.string()) return *s.string();
+  return std::nullopt;
+}
+
 std::optional<std::filesystem::path> Bundle::pathForResource(const std::string& name,
                                                              const std::string& type) const {
   if (path_.empty() || name.empty() || name.find('/') != std::string::npos ||

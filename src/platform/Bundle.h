@@ -28,6 +28,9 @@ class Bundle {
   std::string version() const;      // CFBundleVersion
   // Every scheme of CFBundleURLTypes/CFBundleURLSchemes.
   std::vector<std::string> urlSchemes() const;
+  // The application's own scheme: the first text among the first URL type's schemes; none when
+  // there is no such list.
+  std::optional<std::string> firstURLScheme() const;
   // pathForResource:ofType: — nothing when the file does not exist.
   std::optional<std::filesystem::path> pathForResource(const std::string& name,
                                                        const std::string& type) const;

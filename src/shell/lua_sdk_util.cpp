@@ -1,6 +1,4 @@
-// Script bindings of "SDKUtil". Arguments are tested before any native object exists, so the
-// script error never jumps over a destructor; C++ exceptions of the native side become the same
-// script error once their catch block has ended.
+// Script bindings of "SDKUtil", on the shared binding glue of engine/tolua.h.
 #include "shell/lua_sdk_util.h"
 
 #include <string>
@@ -10,96 +8,61 @@
 
 namespace {
 
-const char kClass[] = "SDKUtil";
-const char kError[] = "#ferror in function 'SDKUtil'.";
+const tolua::Binding kSDKUtil{"SDKUtil", "#ferror in function 'SDKUtil'."};
 
 // Argument 1 the class table, argument 2 a string (a number passes; so does nil, read as "").
 void checkTextArg(lua_State* L) {
-  tolua_Error err{};
-  if (!tolua_isusertable(L, 1, kClass, 0, &err) || !tolua_isstring(L, 2, 0, &err)) {
-    tolua_error(L, kError, &err);
-  }
+  kSDKUtil.checkArgs(L, "s");
 }
 
+// A byte string: the bytes after a NUL are kept.
 std::string textArg(lua_State* L) {
-  size_t len = 0;
-  const char* s = lua_isstring(L, 2) ? lua_tolstring(L, 2, &len) : nullptr;
-  return s ? std::string(s, len) : std::string();
-}
-
-int nativeFailed(lua_State* L) {
-  return luaL_error(L, "%s", kError + 2);
-}
-
-template <class F>
-int noResult(lua_State* L, F&& f) {
-  bool ok = true;
-  try {
-    f();
-  } catch (...) {
-    ok = false;
-  }
-  return ok ? 0 : nativeFailed(L);
-}
-
-template <class F>
-int textResult(lua_State* L, F&& f) {
-  bool ok = true;
-  {
-    std::string text;
-    try {
-      text = f();
-    } catch (...) {
-      ok = false;
-    }
-    if (ok) lua_pushlstring(L, text.data(), text.size());
-  }
-  return ok ? 1 : nativeFailed(L);
+  return tolua::byteStringArg(L, 2);
 }
 
 int lua_payment(lua_State* L) {
   checkTextArg(L);
-  return noResult(L, [&] { SDKUtil::payment(textArg(L)); });
+  return kSDKUtil.noResult(L, [&] { SDKUtil::payment(textArg(L)); });
 }
 
 int lua_submit_extend_data(lua_State* L) {
   checkTextArg(L);
-  return noResult(L, [&] { SDKUtil::submitExtendData(textArg(L)); });
+  return kSDKUtil.noResult(L, [&] { SDKUtil::submitExtendData(textArg(L)); });
 }
 
 int lua_open_login(lua_State* L) {
-  return noResult(L, SDKUtil::openLogin);
+  return kSDKUtil.noResult(L, SDKUtil::openLogin);
 }
 
 int lua_open_logout(lua_State* L) {
-  return noResult(L, SDKUtil::openLogOut);
+  return kSDKUtil.noResult(L, SDKUtil::openLogOut);
 }
 
 int lua_get_login_info(lua_State* L) {
-  return textResult(L, SDKUtil::getLoginInfo);
+  return kSDKUtil.textResult(L, SDKUtil::getLoginInfo);
 }
 
 int lua_open_anti_addiction(lua_State* L) {
-  return noResult(L, SDKUtil::openAntiAddiction);
+  return kSDKUtil.noResult(L, SDKUtil::openAntiAddiction);
 }
 
 int lua_more_api(lua_State* L) {
   checkTextArg(L);
-  return textResult(L, [&] { return SDKUtil::moreApi(textArg(L)); });
+  return kSDKUtil.textResult(L, [&] { return SDKUtil::moreApi(textArg(L)); });
 }
 
 int lua_set_push_info(lua_State* L) {
   checkTextArg(L);
-  return noResult(L, [&] { SDKUtil::setPushInfo(textArg(L)); });
+  return kSDKUtil.noResult(L, [&] { SDKUtil::setPushInfo(textArg(L)); });
 }
 
 int lua_get_push_message_info(lua_State* L) {
-  return textResult(L, SDKUtil::getPushMessageInfo);
+  return kSDKUtil.textResult(L, SDKUtil::getPushMessageInfo);
 }
 
 int lua_share_sdk_info(lua_State* L) {
   checkTextArg(L);
-  return noResult(L, [&] { SDKUtil::shareSDK(textArg(L)); });
+  return kSDKUtil.noResult(L, [&] { SDKUtil::shareSDK(textArg(L)); });
 }
 
 const luaL_Reg kFunctions[] = {
@@ -119,6 +82,6 @@ const luaL_Reg kFunctions[] = {
 }  // namespace
 
 int tolua_sdk_util_reg_function(lua_State* L) {
-  tolua_static_class(L, kClass, "cc.Ref", kFunctions);
+  tolua_static_class(L, kSDKUtil.type, "cc.Ref", kFunctions);
   return 1;
 }

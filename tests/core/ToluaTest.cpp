@@ -1,7 +1,11 @@
 // The tolua-style layer: class tables, argument tests and the "#f" error text.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
+
 #include "engine/tolua.h"
+#include "support/LuaChunk.h"
 
 namespace {
 
@@ -17,6 +21,19 @@ int takesString(lua_State* L) {
   return 1;
 }
 
+const tolua::Binding kDemo{"Demo", "#ferror in function 'Demo'."};
+
+// g(text, number): its text (with or without what follows a NUL) and its number, or a throw.
+int glue(lua_State* L) {
+  kDemo.checkArgs(L, "sn");
+  return kDemo.textResult(L, [&] {
+    int n = tolua::intArg(L, 3);
+    if (n < 0) throw std::runtime_error("native failure");
+    std::string text = n == 0 ? tolua::cStringArg(L, 2) : tolua::byteStringArg(L, 2);
+    return text + "|" + std::to_string(n);
+  });
+}
+
 class ToluaTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -29,6 +46,7 @@ class ToluaTest : public ::testing::Test {
     tolua_cclass(L, "Demo", "Demo", "cc.Ref", nullptr);
     tolua_beginmodule(L, "Demo");
     tolua_function(L, "f", takesString);
+    tolua_function(L, "g", glue);
     tolua_endmodule(L);
     tolua_endmodule(L);
     luaL_getmetatable(L, "cc.Ref");
@@ -40,15 +58,11 @@ class ToluaTest : public ::testing::Test {
     lua_pop(L, 1);
   }
   void TearDown() override { lua_close(L); }
+  // The chunk's result, or "ERR:" and its error.
   std::string run(const char* code) {
-    if (luaL_dostring(L, code)) {
-      std::string e = lua_tostring(L, -1);
-      lua_pop(L, 1);
-      return "ERR:" + e;
-    }
-    std::string r = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
-    lua_settop(L, 0);
-    return r;
+    std::string result;
+    std::string err = testsupport::runLua(L, code, &result);
+    return err.empty() ? result : "ERR:" + err;
   }
   lua_State* L = nullptr;
 };
@@ -70,6 +84,25 @@ TEST_F(ToluaTest, ArgumentTestsAndErrorText) {
       {"return Demo:f('a', 'b')",
        "ERR:error in function 'Demo'.\n     argument #3 is 'string'; '[no object]' expected.\n"},
       {"return Demo:baseMethod()", "base"},  // derived from cc.Ref
+  };
+  for (const auto& c : cases) EXPECT_EQ(run(c.code), c.expected) << c.code;
+}
+
+TEST_F(ToluaTest, BindingGlue) {
+  struct Case {
+    const char* code;
+    std::string expected;
+  } cases[] = {
+      {"return Demo:g(nil, 1)", "|1"},
+      {"return Demo:g(12, 1)", "12|1"},
+      {R"(return (Demo:g('a\0b', 1):gsub('%z', '<NUL>')))", "a<NUL>b|1"},
+      {R"(return Demo:g('a\0b', 0))", "a|0"},
+      {"return Demo:g('x', 1e300)", "x|2147483647"},
+      {"return Demo:g('x', 0/0)", "x|0"},
+      {"return Demo:g('x', 'y')",
+       "ERR:error in function 'Demo'.\n     argument #3 is 'string'; 'number' expected.\n"},
+      // A native exception becomes the class's error, without the argument note.
+      {"return Demo:g('x', -1)", "ERR:error in function 'Demo'."},
   };
   for (const auto& c : cases) EXPECT_EQ(run(c.code), c.expected) << c.code;
 }

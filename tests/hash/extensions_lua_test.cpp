@@ -1,12 +1,12 @@
 // The preload table, "zlib"'s one-shot functions and "cjson"'s "decode_lua_nil" on a real LuaJIT
 // state.
-#include "LuaFixture.h"
 #include "engine/network/lua_network.h"
 #include "shell/md5/lua_md5.h"
+#include "support/LuaChunk.h"
 
 namespace {
 
-class Extensions : public hashtest::LuaTest {
+class Extensions : public testsupport::LuaTest {
  protected:
   void SetUp() override {
     LuaTest::SetUp();
@@ -17,21 +17,21 @@ class Extensions : public hashtest::LuaTest {
 TEST_F(Extensions, PreloadsWithoutOpening) {
   check(R"lua(
     for _, name in ipairs({"socket.core", "mime.core", "zlib", "cjson"}) do
-      eq(name .. " preloaded", type(package.preload[name]), "function")
-      eq(name .. " not loaded", package.loaded[name], nil)
+      eq{got = type(package.preload[name]), want = "function", what = name .. " preloaded"}
+      eq{got = package.loaded[name], want = nil, what = name .. " not loaded"}
     end
-    eq("no global zlib", rawget(_G, "zlib"), nil)
-    eq("no global cjson", rawget(_G, "cjson"), nil)
+    eq{got = rawget(_G, "zlib"), want = nil, what = "no global zlib"}
+    eq{got = rawget(_G, "cjson"), want = nil, what = "no global cjson"}
     local zlib = require("zlib")
     for _, f in ipairs({"deflate", "inflate", "adler32", "crc32", "version", "compress",
                         "uncompress"}) do
-      eq("zlib." .. f, type(zlib[f]), "function")
+      eq{got = type(zlib[f]), want = "function", what = "zlib." .. f}
     end
     local cjson = require("cjson")
     for _, f in ipairs({"encode", "decode", "decode_lua_nil", "new"}) do
-      eq("cjson." .. f, type(cjson[f]), "function")
+      eq{got = type(cjson[f]), want = "function", what = "cjson." .. f}
     end
-    eq("cached", require("cjson"), cjson)
+    eq{got = require("cjson"), want = cjson, what = "cached"}
   )lua");
 }
 
@@ -39,15 +39,15 @@ TEST_F(Extensions, LuaSocketScriptsLoadWhateverThePath) {
   check(R"lua(
     package.path = ""
     local socket = require("socket")
-    eq("socket.core underneath", type(socket.gettime), "function")
+    eq{got = type(socket.gettime), want = "function", what = "socket.core underneath"}
     local url = require("socket.url")
-    eq("url.parse", url.parse("http://example.com:8080/a?b=c").port, "8080")
-    eq("ltn12", type(require("ltn12").source.string), "function")
+    eq{got = url.parse("http://example.com:8080/a?b=c").port, want = "8080", what = "url.parse"}
+    eq{got = type(require("ltn12").source.string), want = "function", what = "ltn12"}
     local mime = require("mime")
-    eq("mime.b64", (mime.b64("foobar")), "Zm9vYmFy")
-    eq("socket.http", type(require("socket.http").request), "function")
+    eq{got = (mime.b64("foobar")), want = "Zm9vYmFy", what = "mime.b64"}
+    eq{got = type(require("socket.http").request), want = "function", what = "socket.http"}
     for _, name in ipairs({"socket.headers", "socket.tp", "socket.ftp", "socket.smtp"}) do
-      eq(name, type(require(name)), "table")
+      eq{got = type(require(name)), want = "table", what = name}
     end
   )lua");
 }
@@ -55,29 +55,31 @@ TEST_F(Extensions, LuaSocketScriptsLoadWhateverThePath) {
 TEST_F(Extensions, ZlibCompressAndUncompress) {
   check(R"lua(
     local zlib = require("zlib")
-    eq("empty compresses to nothing", count(zlib.compress("", 0)), 0)
-    eq("short compresses to nothing", count(zlib.compress("abc", 3)), 0)
+    eq{got = count(zlib.compress("", 0)), want = 0, what = "empty compresses to nothing"}
+    eq{got = count(zlib.compress("abc", 3)), want = 0, what = "short compresses to nothing"}
     local text = string.rep("the quick brown fox jumps over the lazy dog. ", 200)
     local z = zlib.compress(text, #text)
-    eq("compressed", type(z), "string")
-    eq("zlib header", z:byte(1), 0x78)
-    eq("smaller", #z < #text, true)
-    eq("round trip", zlib.uncompress(z, #z), text)
-    eq("interoperates with inflate", zlib.inflate()(z), text)
-    eq("prefix length", zlib.uncompress(zlib.compress(text, 90), 1e9), text:sub(1, 90))
-    eq("length cut to the data", zlib.uncompress(z, #z + 1000), text)
-    eq("truncated stream", count(zlib.uncompress(z, #z - 4)), 0)
-    eq("not zlib", count(zlib.uncompress("definitely not a zlib stream", 28)), 0)
-    eq("nil data", count(zlib.uncompress(nil, 10)), 0)
-    eq("nil data compress", count(zlib.compress(nil, 10)), 0)
+    eq{got = type(z), want = "string", what = "compressed"}
+    eq{got = z:byte(1), want = 0x78, what = "zlib header"}
+    eq{got = #z < #text, want = true, what = "smaller"}
+    eq{got = zlib.uncompress(z, #z), want = text, what = "round trip"}
+    eq{got = zlib.inflate()(z), want = text, what = "interoperates with inflate"}
+    eq{got = zlib.uncompress(zlib.compress(text, 90), 1e9), want = text:sub(1, 90),
+       what = "prefix length"}
+    eq{got = zlib.uncompress(z, #z + 1000), want = text, what = "length cut to the data"}
+    eq{got = count(zlib.uncompress(z, #z - 4)), want = 0, what = "truncated stream"}
+    eq{got = count(zlib.uncompress("definitely not a zlib stream", 28)), want = 0,
+       what = "not zlib"}
+    eq{got = count(zlib.uncompress(nil, 10)), want = 0, what = "nil data"}
+    eq{got = count(zlib.compress(nil, 10)), want = 0, what = "nil data compress"}
 
     local limit = string.rep("x", 262144)
     local zl = zlib.compress(limit, #limit)
-    eq("262144 bytes fit", zlib.uncompress(zl, #zl), limit)
+    eq{got = zlib.uncompress(zl, #zl), want = limit, what = "262144 bytes fit"}
     local over = limit .. "x"
     local zo = zlib.compress(over, #over)
-    eq("262145 bytes do not", count(zlib.uncompress(zo, #zo)), 0)
-    eq("buffer reused cleanly", zlib.uncompress(z, #z), text)
+    eq{got = count(zlib.uncompress(zo, #zo)), want = 0, what = "262145 bytes do not"}
+    eq{got = zlib.uncompress(z, #z), want = text, what = "buffer reused cleanly"}
   )lua");
 }
 
@@ -97,63 +99,64 @@ TEST_F(Extensions, ZlibArgumentErrors) {
 TEST_F(Extensions, CjsonDecodeLuaNil) {
   check(R"lua(
     local cjson = require("cjson")
-    eq("on by default", cjson.decode_lua_nil(), true)
+    eq{got = cjson.decode_lua_nil(), want = true, what = "on by default"}
     local t = cjson.decode('{"a":null}')
-    eq("member left out", next(t), nil)
+    eq{got = next(t), want = nil, what = "member left out"}
     local arr = cjson.decode('[1,null,3,null]')
-    eq("index 1", arr[1], 1)
-    eq("index 2 empty", arr[2], nil)
-    eq("index 3 kept", arr[3], 3)
-    eq("index 4 empty", arr[4], nil)
-    eq("bare null", cjson.decode("null"), nil)
-    eq("bare null one result", count(cjson.decode("null")), 1)
+    eq{got = arr[1], want = 1, what = "index 1"}
+    eq{got = arr[2], want = nil, what = "index 2 empty"}
+    eq{got = arr[3], want = 3, what = "index 3 kept"}
+    eq{got = arr[4], want = nil, what = "index 4 empty"}
+    eq{got = cjson.decode("null"), want = nil, what = "bare null"}
+    eq{got = count(cjson.decode("null")), want = 1, what = "bare null one result"}
     local deep = cjson.decode('{"x":[{"y":null,"z":"null"},[null,[null,{"w":null}]]]}')
-    eq("nested member", next(deep.x[1], nil) == "z" and next(deep.x[1], "z") == nil, true)
-    eq("string null untouched", deep.x[1].z, "null")
-    eq("nested arrays", deep.x[2][1] == nil and deep.x[2][2][1] == nil, true)
-    eq("deepest object empty", next(deep.x[2][2][2]), nil)
-    eq("no null text fast path", cjson.decode('{"k":[1,2]}').k[2], 2)
-    eq("numeric-text keys stay keys", cjson.decode('{"1":null,"2":5}')["2"], 5)
-    eq("all-null array", next(cjson.decode("[null,null]")), nil)
+    eq{got = next(deep.x[1], nil) == "z" and next(deep.x[1], "z") == nil, want = true,
+       what = "nested member"}
+    eq{got = deep.x[1].z, want = "null", what = "string null untouched"}
+    eq{got = deep.x[2][1] == nil and deep.x[2][2][1] == nil, want = true, what = "nested arrays"}
+    eq{got = next(deep.x[2][2][2]), want = nil, what = "deepest object empty"}
+    eq{got = cjson.decode('{"k":[1,2]}').k[2], want = 2, what = "no null text fast path"}
+    eq{got = cjson.decode('{"1":null,"2":5}')["2"], want = 5, what = "numeric-text keys stay keys"}
+    eq{got = next(cjson.decode("[null,null]")), want = nil, what = "all-null array"}
     local depth = 900
     local nested = cjson.decode(string.rep("[", depth) .. "null" .. string.rep("]", depth))
     for _ = 1, depth - 1 do nested = nested[1] end
-    eq("deepest array emptied", next(nested), nil)
+    eq{got = next(nested), want = nil, what = "deepest array emptied"}
     -- As deep as the decoder goes with its depth limit raised (its own stack sets the bound).
     cjson.decode_max_depth(100000)
     for _, shape in ipairs({{"[", "]", 7900, 1}, {'[{"k":', "}]", 2650, 2}}) do
       local open, close, repeats, perRepeat = shape[1], shape[2], shape[3], shape[4]
       local text = string.rep(open, repeats) .. "null" .. string.rep(close, repeats)
       cjson.decode_lua_nil(false)
-      eq(open .. " plain decode", pcall(cjson.decode, text), true)
+      eq{got = pcall(cjson.decode, text), want = true, what = open .. " plain decode"}
       cjson.decode_lua_nil(true)
       local ok, inner = pcall(cjson.decode, text)
-      eq(open .. " decodes", ok, true)
+      eq{got = ok, want = true, what = open .. " decodes"}
       if ok then
         for _ = 1, repeats * perRepeat - 1 do inner = inner.k or inner[1] end
-        eq(open .. " deepest null left out", next(inner), nil)
+        eq{got = next(inner), want = nil, what = open .. " deepest null left out"}
       end
     end
     cjson.decode_max_depth(1000)
-    eq("number text", cjson.decode(42), 42)
+    eq{got = cjson.decode(42), want = 42, what = "number text"}
     raises("nil text", "bad argument #1", cjson.decode, nil)
     raises("errors pass through", "Expected value", cjson.decode, "nul")
     raises("decode arity", "expected 1 argument", cjson.decode, "1", 2)
 
-    eq("off by boolean", cjson.decode_lua_nil(false), false)
-    eq("sentinel kept", cjson.decode('{"a":null}').a, cjson.null)
-    eq("bare sentinel", cjson.decode("null"), cjson.null)
-    eq("nil leaves it", cjson.decode_lua_nil(nil), false)
-    eq("on by text", cjson.decode_lua_nil("on"), true)
-    eq("off by text", cjson.decode_lua_nil("off"), false)
-    eq("on by boolean", cjson.decode_lua_nil(true), true)
+    eq{got = cjson.decode_lua_nil(false), want = false, what = "off by boolean"}
+    eq{got = cjson.decode('{"a":null}').a, want = cjson.null, what = "sentinel kept"}
+    eq{got = cjson.decode("null"), want = cjson.null, what = "bare sentinel"}
+    eq{got = cjson.decode_lua_nil(nil), want = false, what = "nil leaves it"}
+    eq{got = cjson.decode_lua_nil("on"), want = true, what = "on by text"}
+    eq{got = cjson.decode_lua_nil("off"), want = false, what = "off by text"}
+    eq{got = cjson.decode_lua_nil(true), want = true, what = "on by boolean"}
     raises("two arguments", "found too many arguments", cjson.decode_lua_nil, true, 1)
     raises("bad text", "invalid option 'maybe'", cjson.decode_lua_nil, "maybe")
     raises("bad type", "bad argument #1", cjson.decode_lua_nil, {})
-    eq("unchanged after errors", cjson.decode_lua_nil(), true)
+    eq{got = cjson.decode_lua_nil(), want = true, what = "unchanged after errors"}
 
-    eq("encode unchanged", cjson.encode({a = cjson.null}), '{"a":null}')
-    eq("encode array", cjson.encode({1, cjson.null}), '[1,null]')
+    eq{got = cjson.encode({a = cjson.null}), want = '{"a":null}', what = "encode unchanged"}
+    eq{got = cjson.encode({1, cjson.null}), want = '[1,null]', what = "encode array"}
   )lua");
 }
 
@@ -163,16 +166,16 @@ TEST_F(Extensions, CjsonInstancesKeepTheirOwnSetting) {
     cjson.decode_lua_nil(false)
     local a = cjson.new()
     local b = a.new()
-    eq("new instance on", a.decode_lua_nil(), true)
-    eq("instance of instance on", b.decode_lua_nil(), true)
-    eq("module still off", cjson.decode_lua_nil(), false)
+    eq{got = a.decode_lua_nil(), want = true, what = "new instance on"}
+    eq{got = b.decode_lua_nil(), want = true, what = "instance of instance on"}
+    eq{got = cjson.decode_lua_nil(), want = false, what = "module still off"}
     a.decode_lua_nil(false)
-    eq("b unaffected", b.decode_lua_nil(), true)
-    eq("b strips", b.decode("[null]")[1], nil)
-    eq("a keeps sentinel", a.decode("[null]")[1], a.null)
+    eq{got = b.decode_lua_nil(), want = true, what = "b unaffected"}
+    eq{got = b.decode("[null]")[1], want = nil, what = "b strips"}
+    eq{got = a.decode("[null]")[1], want = a.null, what = "a keeps sentinel"}
     cjson.decode_lua_nil(true)
-    eq("a unaffected by module", a.decode_lua_nil(), false)
-    eq("module strips", cjson.decode('{"a":null}').a, nil)
+    eq{got = a.decode_lua_nil(), want = false, what = "a unaffected by module"}
+    eq{got = cjson.decode('{"a":null}').a, want = nil, what = "module strips"}
   )lua");
 }
 
@@ -192,12 +195,12 @@ TEST_F(Extensions, DemoRuns) {
     print = function(s) lines[#lines + 1] = s end
     local ok, err = pcall(function() require("src.demo_hash").run() end)
     print = realPrint
-    eq("ran", err, nil)
-    eq("four lines", #lines, 4)
-    eq("md5", lines[1], "md5(gameshell) = " .. hash.md5("gameshell", 9))
-    eq("base64", lines[2], "base64: Z2FtZXNoZWxs -> gameshell")
-    eq("zlib", (lines[3] or ""):match("round trip (%a+)$"), "true")
-    eq("null", lines[4], "cjson: guild = nil, name = hero")
+    eq{got = err, want = nil, what = "ran"}
+    eq{got = #lines, want = 4, what = "four lines"}
+    eq{got = lines[1], want = "md5(gameshell) = " .. hash.md5("gameshell", 9), what = "md5"}
+    eq{got = lines[2], want = "base64: Z2FtZXNoZWxs -> gameshell", what = "base64"}
+    eq{got = (lines[3] or ""):match("round trip (%a+)$"), want = "true", what = "zlib"}
+    eq{got = lines[4], want = "cjson: guild = nil, name = hero", what = "null"}
   )lua");
 }
 

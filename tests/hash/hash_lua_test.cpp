@@ -1,10 +1,10 @@
 // The "hash" script module on a real LuaJIT state.
-#include "LuaFixture.h"
 #include "shell/md5/lua_md5.h"
+#include "support/LuaChunk.h"
 
 namespace {
 
-class HashModule : public hashtest::LuaTest {
+class HashModule : public testsupport::LuaTest {
  protected:
   void SetUp() override {
     LuaTest::SetUp();
@@ -30,24 +30,26 @@ TEST_F(HashModule, Md5Digests) {
       {"nil as empty", nil, 10, "d41d8cd98f00b204e9800998ecf8427e"},
       {"zero bytes count", "a\0b", 3, "70350f6027bce3713f6b76473084309b"},
     }
-    for _, c in ipairs(cases) do eq(c[1], hash.md5(c[2], c[3]), c[4]) end
-    eq("one result", count(hash.md5("abc", 3)), 1)
+    for _, c in ipairs(cases) do eq{got = hash.md5(c[2], c[3]), want = c[4], what = c[1]} end
+    eq{got = count(hash.md5("abc", 3)), want = 1, what = "one result"}
   )lua");
 }
 
 TEST_F(HashModule, Base64EncodeAndDecode) {
   check(R"lua(
-    eq("encode", hash.base64encode("foobar", 6), "Zm9vYmFy")
-    eq("encode prefix", hash.base64encode("foobar", 4), "Zm9vYg==")
-    eq("encode length 0", hash.base64encode("foobar", 0), "")
-    eq("encode binary", hash.base64encode("\0\255\0", 3), "AP8A")
-    eq("decode", hash.base64decode("Zm9vYmFy", 8), "foobar")
-    eq("decode prefix", hash.base64decode("Zm9vYmFy", 4), "foo")
-    eq("decode stops at zero byte", hash.base64decode("YQBi", 4), "a")
-    eq("decode single final char", hash.base64decode("Zm9vY===", 8), nil)
-    eq("decode result count on error", count(hash.base64decode("Zm9vY===", 8)), 1)
-    eq("decode nil as empty", hash.base64decode(nil, 4), "")
-    eq("round trip", hash.base64decode(hash.base64encode("hello, world", 12), 16), "hello, world")
+    eq{got = hash.base64encode("foobar", 6), want = "Zm9vYmFy", what = "encode"}
+    eq{got = hash.base64encode("foobar", 4), want = "Zm9vYg==", what = "encode prefix"}
+    eq{got = hash.base64encode("foobar", 0), want = "", what = "encode length 0"}
+    eq{got = hash.base64encode("\0\255\0", 3), want = "AP8A", what = "encode binary"}
+    eq{got = hash.base64decode("Zm9vYmFy", 8), want = "foobar", what = "decode"}
+    eq{got = hash.base64decode("Zm9vYmFy", 4), want = "foo", what = "decode prefix"}
+    eq{got = hash.base64decode("YQBi", 4), want = "a", what = "decode stops at zero byte"}
+    eq{got = hash.base64decode("Zm9vY===", 8), want = nil, what = "decode single final char"}
+    eq{got = count(hash.base64decode("Zm9vY===", 8)), want = 1,
+       what = "decode result count on error"}
+    eq{got = hash.base64decode(nil, 4), want = "", what = "decode nil as empty"}
+    eq{got = hash.base64decode(hash.base64encode("hello, world", 12), 16), want = "hello, world",
+       what = "round trip"}
   )lua");
 }
 
@@ -75,8 +77,8 @@ TEST_F(HashModule, RegistrationReusesTheTable) {
   )lua");
   register_md5(L);
   check(R"lua(
-    eq("kept", hash.extra, 1)
-    eq("md5", type(hash.md5), "function")
+    eq{got = hash.extra, want = 1, what = "kept"}
+    eq{got = type(hash.md5), want = "function", what = "md5"}
   )lua");
 }
 

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/base64.h"
+#include "payment/VMPaymentViewController.h"
+#include "platform/Bundle.h"
 #include "platform/Json.h"
+#include "platform/Plist.h"
 #include "platform/Settings.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -77,16 +81,25 @@ TEST_F(VMPaymentMarkersTest, FirstURLScheme) {
     const char* info;
     std::optional<std::string> scheme;
   } cases[] = {
-      {R"({"CFBundleURLTypes":[{"CFBundleURLSchemes":[7,"abc","def"]}]})", "abc"},
-      {R"({"CFBundleURLTypes":[{"CFBundleURLSchemes":[7]},{"CFBundleURLSchemes":["x"]}]})",
+      {R"({"CFBundleIdentifier":"t","CFBundleURLTypes":[{"CFBundleURLSchemes":[7,"abc","def"]}]})",
+       "abc"},
+      {R"({"CFBundleIdentifier":"t","CFBundleURLTypes":[{"CFBundleURLSchemes":[7]},{"CFBundleURLSchemes":["x"]}]})",
        std::nullopt},
-      {R"({"CFBundleURLTypes":[]})", std::nullopt},
-      {R"({"CFBundleURLTypes":["abc"]})", std::nullopt},
-      {R"({"CFBundleURLTypes":[{"CFBundleURLSchemes":"abc"}]})", std::nullopt},
-      {R"({})", std::nullopt},
+      {R"({"CFBundleIdentifier":"t","CFBundleURLTypes":[]})", std::nullopt},
+      {R"({"CFBundleIdentifier":"t","CFBundleURLTypes":["abc"]})", std::nullopt},
+      {R"({"CFBundleIdentifier":"t","CFBundleURLTypes":[{"CFBundleURLSchemes":"abc"}]})",
+       std::nullopt},
+      {R"({"CFBundleIdentifier":"t"})", std::nullopt},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(payment::firstURLScheme(*platform::parseJson(c.info)), c.scheme) << c.info;
+  // The scheme comes from the main bundle's information dictionary (which names the bundle).
+  const platform::Bundle saved = platform::Bundle::main();
+  testsupport::TempDir bundle;
+  for (const auto& c : cases) {
+    ASSERT_TRUE(platform::writePlistFile(bundle / "Info.plist", *platform::parseJson(c.info)));
+    ASSERT_TRUE(platform::Bundle::main().load(bundle.path()));
+    EXPECT_EQ(VMPaymentViewController().respondsToUrl(), c.scheme) << c.info;
+  }
+  platform::Bundle::main() = saved;
 }
 
 }  // namespace

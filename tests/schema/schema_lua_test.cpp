@@ -5,6 +5,7 @@
 
 #include "schema/BundleBuilder.h"
 #include "schema/lschema.h"
+#include "support/LuaChunk.h"
 
 using namespace schematest;
 
@@ -26,10 +27,7 @@ function same(a, b, path)
   end
 end
 -- Errors carry the runtime's position of the calling line; the text after it is the module's.
-function msg(err) return (tostring(err):gsub('^%[string ".-"%]:%d+: ', "")) end
-function eq(got, want, what)
-  if got ~= want then error((what or "value") .. ": got " .. tostring(got) .. ", want " .. tostring(want), 0) end
-end
+function msg(err) return (tostring(err):gsub('^test:%d+: ', "")) end
 S = core.newproto(BUNDLE)
 All = core.querytype(S, "All")
 Item = core.querytype(S, "Item")
@@ -47,26 +45,15 @@ class SchemaLua : public ::testing::Test {
     std::string bundle = everyKindBundle();
     lua_pushlstring(L, bundle.data(), bundle.size());
     lua_setglobal(L, "BUNDLE");
+    ASSERT_EQ(testsupport::openLuaPrelude(L), "");
     ASSERT_EQ(run(kPrelude), "");
   }
   void TearDown() override {
     EXPECT_EQ(run("core.deleteproto(S)"), "");
     lua_close(L);
   }
-  // Runs a chunk: "" on success, else the error text without the position of the failing line.
-  std::string run(const std::string& code) {
-    if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0) {
-      std::string err = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(non-string error)";
-      lua_pop(L, 1);
-      if (err.rfind("[string ", 0) == 0) {
-        size_t close = err.find("\"]:");
-        size_t colon = close == std::string::npos ? close : err.find(": ", close + 3);
-        if (colon != std::string::npos) err = err.substr(colon + 2);
-      }
-      return err;
-    }
-    return "";
-  }
+  // "" on success, else the error text without the position of the failing line.
+  std::string run(const std::string& code) { return testsupport::runLua(L, code); }
   lua_State* L = nullptr;
 };
 
@@ -127,39 +114,40 @@ TEST_F(SchemaLua, ErrorTexts) {
 
 TEST_F(SchemaLua, EmptyAndDefaultValues) {
   EXPECT_EQ(run(R"lua(
-    eq(core.encode(All, {}), "\0\0")
-    eq(core.encode(Item, {}), "\0\0")
-    eq(core.encode(All, {s = ""}), "\0\0")
+    eq{got = core.encode(All, {}), want = "\0\0"}
+    eq{got = core.encode(Item, {}), want = "\0\0"}
+    eq{got = core.encode(All, {s = ""}), want = "\0\0"}
     local t, n = core.decode(All, "\0\0")
-    eq(n, 2)
-    eq(t.s, "")
-    eq(t.i, nil) eq(t.b, nil) eq(t.n, nil) eq(t.item, nil) eq(t.self, nil)
+    eq{got = n, want = 2}
+    eq{got = t.s, want = ""}
+    eq{got = t.i, want = nil} eq{got = t.b, want = nil} eq{got = t.n, want = nil}
+    eq{got = t.item, want = nil} eq{got = t.self, want = nil}
     for _, k in ipairs{"ia", "ba", "sa", "na", "items", "byid"} do
       assert(type(t[k]) == "table" and next(t[k]) == nil, k)
     end
     local sa = core.decode(All, core.encode(All, {sa = {"a", "", "b"}})).sa
-    eq(#sa, 1) eq(sa[1], "a")
+    eq{got = #sa, want = 1} eq{got = sa[1], want = "a"}
   )lua"),
             "");
 }
 
 TEST_F(SchemaLua, ScalarForms) {
   EXPECT_EQ(run(R"lua(
-    eq(tohex(core.encode(All, {i = 2147483648})), "01000000080000000000008000000000")
-    eq(tohex(core.encode(All, {i = -2147483648})), "010000000400000000000080")
-    eq(tohex(core.encode(All, {i = "12"})), "01001A00")
-    eq(tohex(core.encode(All, {i = 12.75})), "01001A00")
-    eq(tohex(core.encode(All, {b = true})), "020001000400")
-    eq(tohex(core.encode(All, {s = 42})), "020003000000020000003432")
+    eq{got = tohex(core.encode(All, {i = 2147483648})), want = "01000000080000000000008000000000"}
+    eq{got = tohex(core.encode(All, {i = -2147483648})), want = "010000000400000000000080"}
+    eq{got = tohex(core.encode(All, {i = "12"})), want = "01001A00"}
+    eq{got = tohex(core.encode(All, {i = 12.75})), want = "01001A00"}
+    eq{got = tohex(core.encode(All, {b = true})), want = "020001000400"}
+    eq{got = tohex(core.encode(All, {s = 42})), want = "020003000000020000003432"}
     local m = core.encode(All, {n = 1.5})
-    eq(tohex(m), "02000500000003000000312E35")
-    eq(core.decode(All, m).n, 1.5)
+    eq{got = tohex(m), want = "02000500000003000000312E35"}
+    eq{got = core.decode(All, m).n, want = 1.5}
     -- text that is not a number decodes as 0
-    eq(core.decode(All, hex"0200 0500 0000 03000000" .. "abc").n, 0)
-    eq(core.decode(All, core.encode(All, {n = "0x10"})).n, 16)
+    eq{got = core.decode(All, hex"0200 0500 0000 03000000" .. "abc").n, want = 0}
+    eq{got = core.decode(All, core.encode(All, {n = "0x10"})).n, want = 16}
     local t = core.decode(All, core.encode(All, {i = -5, b = false}))
-    eq(t.i, -5) eq(t.b, false)
-    eq(core.decode(All, core.encode(All, {i = 2^40})).i, 2^40)
+    eq{got = t.i, want = -5} eq{got = t.b, want = false}
+    eq{got = core.decode(All, core.encode(All, {i = 2^40})).i, want = 2^40}
   )lua"),
             "");
 }
@@ -178,10 +166,10 @@ TEST_F(SchemaLua, RoundTripOfNestedStructsArraysAndMaps) {
     local packed = core.pack(bytes)
     assert(#packed < #bytes)
     local unpacked = core.unpack(packed)
-    eq(#unpacked % 8, 0)
-    eq(unpacked:sub(1, #bytes), bytes)
+    eq{got = #unpacked % 8, want = 0}
+    eq{got = unpacked:sub(1, #bytes), want = bytes}
     local t, used = core.decode(All, unpacked)
-    eq(used, #bytes)
+    eq{got = used, want = #bytes}
     -- defaults the module adds: absent strings and arrays
     msg.items[1].score = nil
     for _, it in ipairs(msg.items) do it.name = it.name or "" end
@@ -198,9 +186,9 @@ TEST_F(SchemaLua, MapArrays) {
   EXPECT_EQ(run(R"lua(
     local m = core.encode(All, {byid = {{id = 1, name = "x"}, {id = 1, name = "y"}, {id = 2}}})
     local t = core.decode(All, m)
-    eq(t.byid[1].name, "y") eq(t.byid[2].name, "")
+    eq{got = t.byid[1].name, want = "y"} eq{got = t.byid[2].name, want = ""}
     local n = 0 for _ in pairs(t.byid) do n = n + 1 end
-    eq(n, 2)
+    eq{got = n, want = 2}
   )lua"),
             "");
   EXPECT_EQ(run("core.decode(All, core.encode(All, {byid = {{name = 'nokey'}}}))"),
@@ -218,16 +206,16 @@ TEST_F(SchemaLua, NestingLimit) {
     local m = core.encode(All, chain(63))
     local t = core.decode(All, m)
     for d = 1, 63 do t = t.self end
-    eq(t.i, 63)
+    eq{got = t.i, want = 63}
     local ok, err = pcall(core.encode, All, chain(64))
-    eq(msg(err), "The table is too deep")
+    eq{got = msg(err), want = "The table is too deep"}
     -- the decoder has the same limit: nest 64 by hand
     local inner = core.encode(Item, {})
     for d = 1, 64 do inner = hex"0200 1700 0000" .. string.char(#inner % 256, math.floor(#inner / 256), 0, 0) .. inner end
     ok, err = pcall(core.decode, All, inner)
-    eq(msg(err), "The table is too deep")
+    eq{got = msg(err), want = "The table is too deep"}
     -- and the buffer still works afterwards
-    eq(core.encode(All, {i = 1}), hex"0100 0400")
+    eq{got = core.encode(All, {i = 1}), want = hex"0100 0400"}
   )lua"),
             "");
 }
@@ -238,7 +226,8 @@ TEST_F(SchemaLua, DecodeIntoAGivenTable) {
     local m = core.encode(All, {s = "x"}) .. "trailing"
     local t, n = core.decode(All, m, into)
     assert(t == into)
-    eq(n, #m - 8) eq(t.keep, 1) eq(t.i, 99) eq(t.s, "x")
+    eq{got = n, want = #m - 8} eq{got = t.keep, want = 1} eq{got = t.i, want = 99}
+    eq{got = t.s, want = "x"}
   )lua"),
             "");
 }
@@ -246,14 +235,14 @@ TEST_F(SchemaLua, DecodeIntoAGivenTable) {
 TEST_F(SchemaLua, Protocols) {
   EXPECT_EQ(run(R"lua(
     local name, req, resp = core.protocol(S, 1)
-    eq(name, "get") eq(req, All) eq(resp, Item)
+    eq{got = name, want = "get"} eq{got = req, want = All} eq{got = resp, want = Item}
     local tag, req2, resp2 = core.protocol(S, "push")
-    eq(tag, 5) eq(req2, nil) eq(resp2, All)
-    eq(select("#", core.protocol(S, 9)), 0)
-    eq(select("#", core.protocol(S, "1")), 0)
-    eq(select("#", core.protocol(S, {})), 0)
-    eq(select("#", core.protocol(S, 2^32 + 1)), 0)
-    eq(select("#", core.protocol(S, 2)), 3)
+    eq{got = tag, want = 5} eq{got = req2, want = nil} eq{got = resp2, want = All}
+    eq{got = select("#", core.protocol(S, 9)), want = 0}
+    eq{got = select("#", core.protocol(S, "1")), want = 0}
+    eq{got = select("#", core.protocol(S, {})), want = 0}
+    eq{got = select("#", core.protocol(S, 2^32 + 1)), want = 0}
+    eq{got = select("#", core.protocol(S, 2)), want = 3}
   )lua"),
             "");
 }
@@ -264,21 +253,21 @@ TEST_F(SchemaLua, SavedSlotsAndPointerInput) {
     core.saveproto(BUNDLE, 1)
     core.saveproto(BUNDLE)
     local p, size = core.loadproto(1)
-    eq(type(p), "userdata") eq(size, #BUNDLE)
+    eq{got = type(p), want = "userdata"} eq{got = size, want = #BUNDLE}
     local s2 = core.newproto(core.loadproto())
     assert(s2 and s2 ~= S)
     local T = core.querytype(s2, "All")
-    eq(core.decode(T, core.encode(All, {i = 3})).i, 3)
+    eq{got = core.decode(T, core.encode(All, {i = 3})).i, want = 3}
     core.deleteproto(s2)
     local ok, err = pcall(function() core.deleteproto(s2) end)
-    eq(msg(err), "bad argument #1 to 'deleteproto' (Need a schema object)")
+    eq{got = msg(err), want = "bad argument #1 to 'deleteproto' (Need a schema object)"}
     ok, err = pcall(function() core.encode(T, {}) end)
-    eq(msg(err), "bad argument #1 to 'encode' (Need a schema_type object)")
+    eq{got = msg(err), want = "bad argument #1 to 'encode' (Need a schema_type object)"}
     ok, err = pcall(function() core.newproto(p, size + 1) end)
-    eq(msg(err), "bad argument #2 to 'newproto' (size out of range)")
-    eq(core.newproto(p, 3), nil)
-    eq(core.newproto("\1\0\0"), nil)
-    eq(core.newproto(""), nil)
+    eq{got = msg(err), want = "bad argument #2 to 'newproto' (size out of range)"}
+    eq{got = core.newproto(p, 3), want = nil}
+    eq{got = core.newproto("\1\0\0"), want = nil}
+    eq{got = core.newproto(""), want = nil}
   )lua"),
             "");
 }
@@ -304,10 +293,10 @@ TEST_F(SchemaLua, BarePointersOtherThanASavedSlotAreRefused) {
   // The slot's current pointer, and strings, still serve.
   EXPECT_EQ(run(R"lua(
     local p, n = core.loadproto(5)
-    eq(core.pack(p, n), core.pack(BUNDLE .. "x"))
-    eq(core.pack(newproxy(), 0), "")
+    eq{got = core.pack(p, n), want = core.pack(BUNDLE .. "x")}
+    eq{got = core.pack(newproxy(), 0), want = ""}
     local s2 = core.newproto(core.loadproto(5))
-    eq(type(s2), "userdata")
+    eq{got = type(s2), want = "userdata"}
     core.deleteproto(s2)
     -- saving over a slot that a decode is reading from waits for the decode
     core.saveproto(core.encode(All, {i = 7, s = "x"}), 6)
@@ -317,8 +306,8 @@ TEST_F(SchemaLua, BarePointersOtherThanASavedSlotAreRefused) {
       rawset(t, k, v)
     end})
     local mp, mn = core.loadproto(6)
-    eq(core.decode(All, mp, mn, into).i, 7)
-    eq(msg(seen), "global slot 6 in use")
+    eq{got = core.decode(All, mp, mn, into).i, want = 7}
+    eq{got = msg(seen), want = "global slot 6 in use"}
     core.saveproto("other", 6)
   )lua"),
             "");
@@ -334,14 +323,14 @@ TEST_F(SchemaLua, BundleInUseRefusesDeletion) {
       refusals[#refusals + 1] = ok and "deleted" or msg(err)
     end
     local source = setmetatable({}, {__index = function(t, k) tryDelete() end})
-    eq(core.encode(T, source), hex"0000")
+    eq{got = core.encode(T, source), want = hex"0000"}
     local into = setmetatable({}, {__newindex = function(t, k, v) tryDelete() rawset(t, k, v) end})
-    eq(core.decode(T, core.encode(T, {i = 3}), into).i, 3)
-    eq(refusals[1], "schema object in use")
-    eq(refusals[#refusals], "schema object in use")
+    eq{got = core.decode(T, core.encode(T, {i = 3}), into).i, want = 3}
+    eq{got = refusals[1], want = "schema object in use"}
+    eq{got = refusals[#refusals], want = "schema object in use"}
     -- nor when the script error leaves the call
     local ok, err = pcall(core.encode, T, setmetatable({}, {__index = function() error("out", 0) end}))
-    eq(err, "out")
+    eq{got = err, want = "out"}
     core.deleteproto(s)
   )lua"),
             "");
@@ -351,20 +340,20 @@ TEST_F(SchemaLua, BuffersGrowAndStayUsable) {
   EXPECT_EQ(run(R"lua(
     local big = string.rep("abcdefgh", 5000)
     local m = core.encode(All, {s = big, sa = {big, big}})
-    eq(core.decode(All, m).sa[2], big)
+    eq{got = core.decode(All, m).sa[2], want = big}
     local packed = core.pack(m)
-    eq(core.unpack(packed):sub(1, #m), m)
-    eq(core.unpack(core.pack(string.rep("\0", 100000))), string.rep("\0", 100000))
+    eq{got = core.unpack(packed):sub(1, #m), want = m}
+    eq{got = core.unpack(core.pack(string.rep("\0", 100000))), want = string.rep("\0", 100000)}
     -- nine non-zero bytes need more than the usual room
     local nine = "123456789"
-    eq(tohex(core.pack(nine)), "FF0031323334353637380139")
-    eq(core.unpack(core.pack(nine)), nine .. string.rep("\0", 7))
+    eq{got = tohex(core.pack(nine)), want = "FF0031323334353637380139"}
+    eq{got = core.unpack(core.pack(nine)), want = nine .. string.rep("\0", 7)}
     local dense = string.rep("\1", 15)
-    eq(#core.pack(dense), 18)
-    eq(core.pack(""), "")
-    eq(core.unpack(""), "")
+    eq{got = #core.pack(dense), want = 18}
+    eq{got = core.pack(""), want = ""}
+    eq{got = core.unpack(""), want = ""}
     local ok = pcall(core.encode, All, {i = {}})
-    eq(core.encode(All, {i = 5}), hex"0100 0C00")
+    eq{got = core.encode(All, {i = 5}), want = hex"0100 0C00"}
   )lua"),
             "");
 }
@@ -381,7 +370,7 @@ TEST_F(SchemaLua, ScriptErrorInsideALargeDecodeLeaksNothing) {
     local Big = core.querytype(s, "Big")
     local ok, err = pcall(core.decode, Big, core.encode(Big, {m = {{v = "no key"}}}))
     core.deleteproto(s)
-    eq(msg(err), "Can't find main index (tag=0) in [m]")
+    eq{got = msg(err), want = "Can't find main index (tag=0) in [m]"}
   )lua"),
             "");
 }

@@ -9,13 +9,14 @@
 #include "account/VMLogin.h"
 #include "engine/Director.h"
 #include "engine/tolua.h"
-#include "hash/LuaFixture.h"
 #include "platform/Json.h"
 #include "platform/Reachability.h"
 #include "platform/UIKit.h"
+#include "platform/kits/ShareKit.h"
 #include "shell/SDKUtil.h"
 #include "shell/lua_sdk_util.h"
 #include "sim/Simulator.h"
+#include "support/LuaChunk.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ class SDKUtilTest : public devicetest::DeviceTest {
     tolua_open(L);
     tolua_usertype(L, "cc.Ref");
     tolua_sdk_util_reg_function(L);
-    ASSERT_EQ(run(hashtest::kPrelude), "");
+    ASSERT_EQ(testsupport::openLuaPrelude(L), "");
     forbidInLogs("sim-login-token");
     forbidInLogs("T0KEN");
   }
@@ -68,8 +69,8 @@ class SDKUtilTest : public devicetest::DeviceTest {
     DeviceTest::TearDown();
   }
 
-  std::string run(const std::string& code) { return hashtest::runLua(L, code); }
-  void check(const std::string& code) { EXPECT_EQ(run(code + "\ndone()"), ""); }
+  std::string run(const std::string& code) { return testsupport::runLua(L, code); }
+  void check(const std::string& code) { EXPECT_EQ(run(code), ""); }
 
   // The login page's navigation to the login result URL, once the page has loaded.
   bool signIn(const std::string& query) {
@@ -94,8 +95,8 @@ class SDKUtilTest : public devicetest::DeviceTest {
 
 TEST_F(SDKUtilTest, LoginFromScriptFillsTheLoginText) {
   check(R"lua(
-    eq("before any login", SDKUtil:getLoginInfo(), "")
-    eq("openLogin gives nothing", count(SDKUtil:openLogin()), 0)
+    eq{got = SDKUtil:getLoginInfo(), want = "", what = "before any login"}
+    eq{got = count(SDKUtil:openLogin()), want = 0, what = "openLogin gives nothing"}
   )lua");
   ASSERT_TRUE(VMLogin::login().vmWebView());
   EXPECT_TRUE(signIn("?mod=callbackLogin&token=T0KEN&uid=10001&username=player"));
@@ -133,7 +134,9 @@ TEST_F(SDKUtilTest, LoginFromScriptFillsTheLoginText) {
   EXPECT_EQ(param->stringFor("login"), "success");
 
   // Logging out opens the page again and leaves the text until the next success.
-  check(R"lua(eq("openLogOut gives nothing", count(SDKUtil:openLogOut()), 0))lua");
+  check(R"lua(
+    eq{got = count(SDKUtil:openLogOut()), want = 0, what = "openLogOut gives nothing"}
+  )lua");
   ASSERT_TRUE(VMLogin::login().vmWebView());
   EXPECT_EQ(SDKUtil::getLoginInfo(), text);
   EXPECT_TRUE(signIn("?mod=callbackGuest&token=T0KEN&uid=7&username=guest"));
@@ -182,25 +185,51 @@ TEST_F(SDKUtilTest, BindingArguments) {
              SDKUtil, {})
       raises(name .. " error text", E, SDKUtil[name], SDKUtil, {})
       local ok = pcall(SDKUtil[name], SDKUtil, nil)
-      eq(name .. " with nil", ok, true)
+      eq{got = ok, want = true, what = name .. " with nil"}
     end
     -- Requests that are not JSON objects start nothing.
-    eq("payment gives nothing", count(SDKUtil:payment("[]")), 0)
-    eq("payment takes a number", count(SDKUtil:payment(12)), 0)
-    eq("shareSDK gives nothing", count(SDKUtil:shareSDK("[]")), 0)
-    eq("moreApi", SDKUtil:moreApi("anything"), "")
-    eq("moreApi count", count(SDKUtil:moreApi("anything")), 1)
-    eq("getPushMessageInfo", SDKUtil:getPushMessageInfo(), "")
-    eq("openAntiAddiction", count(SDKUtil:openAntiAddiction()), 0)
-    eq("submitExtendData", count(SDKUtil:submitExtendData("x")), 0)
-    eq("setPushInfo", count(SDKUtil:setPushInfo("x")), 0)
+    eq{got = count(SDKUtil:payment("[]")), want = 0, what = "payment gives nothing"}
+    eq{got = count(SDKUtil:payment(12)), want = 0, what = "payment takes a number"}
+    eq{got = count(SDKUtil:shareSDK("[]")), want = 0, what = "shareSDK gives nothing"}
+    eq{got = SDKUtil:moreApi("anything"), want = "", what = "moreApi"}
+    eq{got = count(SDKUtil:moreApi("anything")), want = 1, what = "moreApi count"}
+    eq{got = SDKUtil:getPushMessageInfo(), want = "", what = "getPushMessageInfo"}
+    eq{got = count(SDKUtil:openAntiAddiction()), want = 0, what = "openAntiAddiction"}
+    eq{got = count(SDKUtil:submitExtendData("x")), want = 0, what = "submitExtendData"}
+    eq{got = count(SDKUtil:setPushInfo("x")), want = 0, what = "setPushInfo"}
     -- Functions without arguments test nothing.
-    eq("getLoginInfo with a dot", SDKUtil.getLoginInfo(), "")
+    eq{got = SDKUtil.getLoginInfo(), want = "", what = "getLoginInfo with a dot"}
   )lua");
   // Neither payment nor share opened anything.
   EXPECT_EQ(VMLogin::login().vmWebView(), nullptr);
   frame();
   EXPECT_EQ(refreshes_, 0);
+}
+
+// A text argument reaches the native side as a byte string: nil as "", a number as its text, and
+// the bytes after a NUL kept, so a JSON object followed by them is refused as a whole.
+TEST_F(SDKUtilTest, TextArgumentIsAByteString) {
+  auto& kit = platform::ShareKit::shared();
+  kit.reset();
+  struct Case {
+    const char* call;
+    const char* logged;  // the request's log line (the log shows it up to a NUL)
+    size_t menus;        // share menus shown so far
+  } cases[] = {
+      {"SDKUtil:shareSDK(nil)", " areaId========== ", 0},
+      {"SDKUtil:shareSDK(12)", " areaId========== 12", 0},
+      {R"(SDKUtil:shareSDK('{"title":"t"}\0b'))", R"( areaId========== {"title":"t"})", 0},
+      {R"(SDKUtil:shareSDK('{"title":"t"}'))", R"( areaId========== {"title":"t"})", 1},
+  };
+  for (const auto& c : cases) {
+    size_t before = logLines().size();
+    EXPECT_EQ(run(c.call), "") << c.call;
+    auto lines = logLines();
+    ASSERT_GT(lines.size(), before) << c.call;
+    EXPECT_EQ(lines[before], c.logged) << c.call;
+    EXPECT_EQ(kit.shownMenus().size(), c.menus) << c.call;
+  }
+  kit.reset();
 }
 
 }  // namespace

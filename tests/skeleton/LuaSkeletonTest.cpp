@@ -8,6 +8,7 @@
 #include "skeleton/SkelWriter.h"
 #include "skeleton/SkeletonTestUtil.h"
 #include "skeleton/lua_skeleton.h"
+#include "support/LuaChunk.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -31,14 +32,7 @@ class LuaSkeletonTest : public ::testing::Test {
   }
 
   // Runs a chunk; returns its error message, or "" on success.
-  std::string run(const std::string& code) {
-    if (luaL_dostring(L_, code.c_str()) != 0) {
-      std::string err = lua_tostring(L_, -1);
-      lua_pop(L_, 1);
-      return err;
-    }
-    return "";
-  }
+  std::string run(const std::string& code) { return testsupport::runLua(L_, code); }
 
   testsupport::TempDir dir_;
   std::vector<std::string> saved_;
@@ -156,8 +150,8 @@ TEST(LuaSkeletonDemoTest, DemoScriptPrintsTheHeroSkeleton) {
     require("src.demo_skeleton").run()
     return table.concat(out, "\n")
   )lua";
-  ASSERT_EQ(luaL_dostring(L, code.c_str()), 0) << lua_tostring(L, -1);
-  const std::string out = lua_tostring(L, -1);
+  std::string out;
+  ASSERT_EQ(testsupport::runLua(L, code, &out), "");
   EXPECT_NE(out.find("6 bones: root, bone1"), std::string::npos) << out;
   EXPECT_NE(out.find("animation walk: 1.25 s"), std::string::npos) << out;
   EXPECT_NE(out.find("playing: walk"), std::string::npos) << out;

@@ -10,10 +10,10 @@
 #include "account/DeviceFixture.h"
 #include "engine/Director.h"
 #include "engine/tolua.h"
-#include "hash/LuaFixture.h"
 #include "platform/UIKit.h"
 #include "shell/SystemUtilIOSImp.h"
 #include "shell/lua_util_extends.h"
+#include "support/LuaChunk.h"
 
 namespace systemutiltest {
 
@@ -34,7 +34,7 @@ class SystemUtilTest : public devicetest::DeviceTest {
     tolua_open(L);
     tolua_usertype(L, "cc.Ref");
     tolua_util_reg_function(L);
-    ASSERT_EQ(run(hashtest::kPrelude), "");
+    ASSERT_EQ(testsupport::openLuaPrelude(L), "");
   }
 
   void TearDown() override {
@@ -49,9 +49,9 @@ class SystemUtilTest : public devicetest::DeviceTest {
   }
 
   // Runs a chunk; "" on success, else the error text.
-  std::string run(const std::string& code) { return hashtest::runLua(L, code); }
+  std::string run(const std::string& code) { return testsupport::runLua(L, code); }
   // Runs table-driven cases written with the prelude's eq/raises and reports every failure.
-  void check(const std::string& code) { EXPECT_EQ(run(code + "\ndone()"), ""); }
+  void check(const std::string& code) { EXPECT_EQ(run(code), ""); }
 
   std::shared_ptr<platform::UIView> gameView() const { return root->view(); }
 

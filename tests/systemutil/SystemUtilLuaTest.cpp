@@ -1,4 +1,7 @@
 // "SystemUtil" as scripts see it: registration, argument tests, results.
+#include <string>
+#include <vector>
+
 #include "SystemUtilFixture.h"
 
 namespace {
@@ -17,12 +20,13 @@ const char kFunctionNames[] = R"lua(
 TEST_F(SystemUtilTest, ClassTableDerivesFromRefWithTheThirtyOneFunctions) {
   check(std::string(kFunctionNames) + R"lua(
     local reg = debug.getregistry()
-    eq("class table", SystemUtil, reg["SystemUtil"])
-    eq("base", getmetatable(SystemUtil), reg["cc.Ref"])
+    eq{got = SystemUtil, want = reg["SystemUtil"], what = "class table"}
+    eq{got = getmetatable(SystemUtil), want = reg["cc.Ref"], what = "base"}
     local n = 0
     for k, v in pairs(SystemUtil) do if type(v) == "function" then n = n + 1 end end
-    eq("function count", n, 31)
-    for _, name in ipairs(names) do eq(name, type(SystemUtil[name]), "function") end
+    eq{got = n, want = 31, what = "function count"}
+    for _, name in ipairs(names) do eq{got = type(SystemUtil[name]), want = "function",
+                                       what = name} end
   )lua");
 }
 
@@ -38,16 +42,18 @@ TEST_F(SystemUtilTest, ArgumentTests) {
     raises("argument noted", "argument #1 is 'boolean'; 'SystemUtil' expected",
            function() return U.getUUID(true) end)
     local id = U:getUUID(true)
-    eq("getUUID false", U:getUUID(false), id)
-    eq("getUUID nil", U:getUUID(nil), id)
-    eq("getUUID extra ignored", U:getUUID(true, "more"), id)
-    eq("one result", count(U:getUUID(true)), 1)
+    eq{got = U:getUUID(false), want = id, what = "getUUID false"}
+    eq{got = U:getUUID(nil), want = id, what = "getUUID nil"}
+    eq{got = U:getUUID(true, "more"), want = id, what = "getUUID extra ignored"}
+    eq{got = count(U:getUUID(true)), want = 1, what = "one result"}
 
     -- setNotificationWithTime: five strings, a number, a boolean.
     local function notify(...) return U:setNotificationWithTime(...) end
-    eq("notify ok", count(notify("a", "b", "c", "d", "e", 10, true)), 0)
-    eq("notify nil strings, numeric text", count(notify(nil, nil, 1, "d", "e", "10", false)), 0)
-    eq("notify huge number", count(notify("a", "b", "c", "d", "e", 1e300, nil)), 0)
+    eq{got = count(notify("a", "b", "c", "d", "e", 10, true)), want = 0, what = "notify ok"}
+    eq{got = count(notify(nil, nil, 1, "d", "e", "10", false)), want = 0,
+       what = "notify nil strings, numeric text"}
+    eq{got = count(notify("a", "b", "c", "d", "e", 1e300, nil)), want = 0,
+       what = "notify huge number"}
     raises("notify missing boolean", E, function() return notify("a", "b", "c", "d", "e", 10) end)
     raises("notify boolean as text", E, notify, "a", "b", "c", "d", "e", 10, "true")
     raises("notify text as number", E, notify, "a", "b", "c", "d", "e", "ten", true)
@@ -55,34 +61,34 @@ TEST_F(SystemUtilTest, ArgumentTests) {
     raises("notify dot", E, function() return U.setNotificationWithTime("a", "b", "c", "d", "e", 1, true) end)
 
     -- initNotification: one present boolean.
-    eq("init true", count(U:initNotification(true)), 0)
-    eq("init nil", count(U:initNotification(nil)), 0)
+    eq{got = count(U:initNotification(true)), want = 0, what = "init true"}
+    eq{got = count(U:initNotification(nil)), want = 0, what = "init nil"}
     raises("init missing", E, function() return U:initNotification() end)
     raises("init number", E, function() return U:initNotification(1) end)
     raises("init dot", E, function() return U.initNotification(true) end)
 
     -- Functions without arguments test nothing.
-    eq("getResolution dot", type(U.getResolution()), "string")
-    eq("getResolution colon", U:getResolution(), U.getResolution())
-    eq("pauseVideo dot", count(U.pauseVideo()), 0)
+    eq{got = type(U.getResolution()), want = "string", what = "getResolution dot"}
+    eq{got = U:getResolution(), want = U.getResolution(), what = "getResolution colon"}
+    eq{got = count(U.pauseVideo()), want = 0, what = "pauseVideo dot"}
 
     -- The other functions with arguments.
     raises("cancelNotifiByID text", E, function() return U:cancelNotifiByID("x") end)
-    eq("cancelNotifiByID nan", count(U:cancelNotifiByID(0/0)), 0)
+    eq{got = count(U:cancelNotifiByID(0/0)), want = 0, what = "cancelNotifiByID nan"}
     raises("showToast missing boolean", E, function() return U:showToast("hi") end)
     raises("lodeWebView missing height", E, function() return U:lodeWebView("", 1, 2, 3) end)
     raises("rateApp table", E, function() return U:rateApp("a", "b", {}) end)
-    eq("openUrl nil", count(U:openUrl(nil)), 0)
-    eq("cleanPreferencesXML number", count(U:cleanPreferencesXML(5)), 0)
+    eq{got = count(U:openUrl(nil)), want = 0, what = "openUrl nil"}
+    eq{got = count(U:cleanPreferencesXML(5)), want = 0, what = "cleanPreferencesXML number"}
   )lua");
 }
 
 TEST_F(SystemUtilTest, FunctionsWithoutEffectGiveNothingOrEmptyText) {
   check(R"lua(
     local U = SystemUtil
-    eq("getPhoneNum", U:getPhoneNum(), "")
-    eq("getTimeInMillis", U:getTimeInMillis(), "")
-    eq("getTimesMiddleInMillis", U:getTimesMiddleInMillis(), "")
+    eq{got = U:getPhoneNum(), want = "", what = "getPhoneNum"}
+    eq{got = U:getTimeInMillis(), want = "", what = "getTimeInMillis"}
+    eq{got = U:getTimesMiddleInMillis(), want = "", what = "getTimesMiddleInMillis"}
     local none = {
       function() return U:showToast("t", true) end,
       function() return U:rateApp("a", "b", "c") end,
@@ -96,7 +102,7 @@ TEST_F(SystemUtilTest, FunctionsWithoutEffectGiveNothingOrEmptyText) {
       function() return U:cleanPreferencesXML("x") end,
       function() return U:removeWebView() end,
     }
-    for i, f in ipairs(none) do eq("no value " .. i, count(f()), 0) end
+    for i, f in ipairs(none) do eq{got = count(f()), want = 0, what = "no value " .. i} end
   )lua");
 }
 
@@ -107,15 +113,35 @@ TEST_F(SystemUtilTest, ScreenAndDeviceValues) {
               "carrier": {"name": "中国移动"}})");
   check(R"lua(
     local U = SystemUtil
-    eq("width", U:getVisibleViewW(), 640)
-    eq("height", U:getVisibleViewH(), 1136)
-    eq("resolution", U:getResolution(), "640*1136")
-    eq("device name", U:getDeviceName(), "iPhone 5")
-    eq("version", U:getVersion(), "8.4")
-    eq("carrier", U:getISPID(), "中国移动")
-    eq("network", U:getNetWokType(), 1)
-    eq("uuid", U:getUUID(true), "71EA66B53EF4D54988460C5F2C32D23E")
+    eq{got = U:getVisibleViewW(), want = 640, what = "width"}
+    eq{got = U:getVisibleViewH(), want = 1136, what = "height"}
+    eq{got = U:getResolution(), want = "640*1136", what = "resolution"}
+    eq{got = U:getDeviceName(), want = "iPhone 5", what = "device name"}
+    eq{got = U:getVersion(), want = "8.4", what = "version"}
+    eq{got = U:getISPID(), want = "中国移动", what = "carrier"}
+    eq{got = U:getNetWokType(), want = 1, what = "network"}
+    eq{got = U:getUUID(true), want = "71EA66B53EF4D54988460C5F2C32D23E", what = "uuid"}
   )lua");
+}
+
+// A string argument reaches the native side as a C string: nil as "", a number as its text, and
+// nothing from a NUL on.
+TEST_F(SystemUtilTest, StringArgumentEndsAtANul) {
+  struct Case {
+    const char* call;
+    std::vector<std::string> opened;  // the URLs the call opened
+  } cases[] = {
+      {"SystemUtil:openUrl(nil)", {}},
+      {"SystemUtil:openUrl(12)", {"12"}},
+      {"SystemUtil:openUrl(1.5)", {"1.5"}},
+      {R"(SystemUtil:openUrl('a\0b'))", {"a"}},
+  };
+  auto& app = platform::UIApplication::sharedApplication();
+  for (const auto& c : cases) {
+    app.clearOpenedURLs();
+    EXPECT_EQ(run(c.call), "") << c.call;
+    EXPECT_EQ(app.openedURLs(), c.opened) << c.call;
+  }
 }
 
 }  // namespace
