@@ -301,11 +301,12 @@ int VMPaymentLogger::openLogFile(off_t& size) {
     reportFailure(path, openFailure(error));
     return -1;
   }
-  struct stat st {};
+  // fstat's check, asking only for what it needs: a full fstat costs as much as the write.
+  struct statx st {};
   std::string why;
-  if (::fstat(fd, &st) != 0) {
+  if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_TYPE | STATX_SIZE, &st) != 0) {
     why = std::strerror(errno);
-  } else if (!S_ISREG(st.st_mode)) {
+  } else if (!S_ISREG(st.stx_mode)) {
     why = "not a regular file";
   }
   if (!why.empty()) {
@@ -313,7 +314,7 @@ int VMPaymentLogger::openLogFile(off_t& size) {
     reportFailure(path, why);
     return -1;
   }
-  size = st.st_size;
+  size = static_cast<off_t>(st.stx_size);
   return fd;
 }
 
