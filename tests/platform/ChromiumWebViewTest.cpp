@@ -383,9 +383,14 @@ TEST_F(ChromiumWebViewTest, ThePagesRequestsAreBoundedPerHostAndInAll) {
       images += "<img src='" + host->url("/img?" + std::to_string(i)) + "'>";
     hosts.push_back(std::move(host));
   }
+  // The browser asks for the page, so TSan sees no order between this thread's writes and the
+  // server's reads; a lock taken on both sides shows it.
+  static std::mutex pageOrder;
   server_.Get("/many", [&](const httplib::Request&, httplib::Response& res) {
+    std::lock_guard<std::mutex> lock(pageOrder);
     res.set_content("<p id=p>many</p>" + images, "text/html");
   });
+  { std::lock_guard<std::mutex> written(pageOrder); }
   view_->loadRequest(NSURLRequest::requestWithURL(url("/many")));
   ASSERT_TRUE(waitFor([&] { return gate_.read([&] { return gate_.total >= 16; }); }));
   // Another web view's page loads meanwhile.
@@ -405,6 +410,7 @@ TEST_F(ChromiumWebViewTest, ThePagesRequestsAreBoundedPerHostAndInAll) {
   EXPECT_EQ(gate_.read([&] { return gate_.maxAtOne; }), 6);
   EXPECT_EQ(gate_.read([&] { return gate_.maxTotal; }), 16);
   for (auto& host : hosts) host->stop();
+  { std::lock_guard<std::mutex> served(pageOrder); }  // the page's last read is over
 }
 
 // Far more requests than descriptors: they wait, and the web view's next page still connects.
