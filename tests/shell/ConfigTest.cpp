@@ -5,8 +5,8 @@
 #include "platform/Log.h"
 #include "platform/Trace.h"
 #include "platform/UIKit.h"
-#include "shell/RootViewController.h"
-#include "shell/SimpleConfigParser.h"
+#include "shell/rootview/RootViewController.h"
+#include "shell/rootview/SimpleConfigParser.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "engine/Director.h"
-#include "shell/SDKUtilIOSImp.h"
+#include "shell/sdkutil/SDKUtilIOSImp.h"
 
 using cocos2d::Director;
 

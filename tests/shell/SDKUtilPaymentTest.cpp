@@ -5,7 +5,7 @@
 #include "engine/Director.h"
 #include "payment/VMPayment.h"
 #include "platform/kits/ShareKit.h"
-#include "shell/SDKUtilIOSImp.h"
+#include "shell/sdkutil/SDKUtilIOSImp.h"
 
 namespace paymenttest {
 namespace {

@@ -13,8 +13,8 @@
 #include "platform/Reachability.h"
 #include "platform/UIKit.h"
 #include "platform/kits/ShareKit.h"
-#include "shell/SDKUtil.h"
-#include "shell/lua_sdk_util.h"
+#include "shell/sdkutil/SDKUtil.h"
+#include "shell/sdkutil/lua_sdk_util.h"
 #include "sim/Simulator.h"
 #include "support/LuaChunk.h"
 

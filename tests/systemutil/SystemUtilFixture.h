@@ -11,8 +11,8 @@
 #include "engine/Director.h"
 #include "engine/tolua.h"
 #include "platform/UIKit.h"
-#include "shell/SystemUtilIOSImp.h"
-#include "shell/lua_util_extends.h"
+#include "shell/systemutil/SystemUtilIOSImp.h"
+#include "shell/systemutil/lua_util_extends.h"
 #include "support/LuaChunk.h"
 
 namespace systemutiltest {

@@ -6,8 +6,8 @@
 #include "platform/CoreTelephony.h"
 #include "platform/KeyedArchive.h"
 #include "platform/MoviePlayer.h"
-#include "shell/Keychain.h"
-#include "shell/SystemUtil.h"
+#include "shell/keychain/Keychain.h"
+#include "shell/systemutil/SystemUtil.h"
 
 namespace {
 

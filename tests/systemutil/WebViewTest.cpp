@@ -8,7 +8,7 @@
 #include "SystemUtilFixture.h"
 #include "platform/HTTPCookieStorage.h"
 #include "platform/URLCache.h"
-#include "shell/SystemUtil.h"
+#include "shell/systemutil/SystemUtil.h"
 #include "support/LocalHttpServer.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The player posts its finish notification from inside itself, so its last reference is
 // released on a later main-queue turn rather than inside the handler.
-#include "shell/SystemUtilIOSImp.h"
+#include "shell/systemutil/SystemUtilIOSImp.h"
 
 #include "engine/Director.h"
 #include "platform/Bundle.h"

@@ -33,8 +33,8 @@
 #include "platform/Trace.h"
 #include "platform/webview/DevToolsBrowser.h"
 #include "shell/AppController.h"
-#include "shell/SDKUtilIOSImp.h"
 #include "shell/WebViewScreenshots.h"
+#include "shell/sdkutil/SDKUtilIOSImp.h"
 #include "skeleton/SkeletonDump.h"
 
 namespace {

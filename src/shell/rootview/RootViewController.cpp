@@ -1,9 +1,9 @@
 // Orientation answers come from the one config reader so they never disagree with each other.
-#include "shell/RootViewController.h"
+#include "shell/rootview/RootViewController.h"
 
 #include "engine/Application.h"
 #include "engine/Director.h"
-#include "shell/SimpleConfigParser.h"
+#include "shell/rootview/SimpleConfigParser.h"
 
 bool RootViewController::shouldAutorotateToInterfaceOrientation(int orientation) {
   if (SimpleConfigParser::getInstance()->isLanscape()) {

@@ -1,5 +1,5 @@
 // The posted callable holds only a static event name, so posting copies nothing that can dangle.
-#include "shell/SDKUtilIOSImp.h"
+#include "shell/sdkutil/SDKUtilIOSImp.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,6 +1,6 @@
 // The login text is the scripts' only view of a sign-in, so it carries the token; the text itself
 // is never logged, and neither is the result's token (its description leaves it out).
-#include "shell/SDKUtil.h"
+#include "shell/sdkutil/SDKUtil.h"
 
 #include "account/VMLogin.h"
 #include "account/VMLoginResult.h"
@@ -8,7 +8,7 @@
 #include "platform/Log.h"
 #include "platform/URLRequest.h"
 #include "platform/Value.h"
-#include "shell/SDKUtilIOSImp.h"
+#include "shell/sdkutil/SDKUtilIOSImp.h"
 
 std::string kLoginStr;
 

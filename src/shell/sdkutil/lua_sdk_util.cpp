@@ -1,10 +1,10 @@
 // Script bindings of "SDKUtil", on the shared binding glue of engine/tolua.h.
-#include "shell/lua_sdk_util.h"
+#include "shell/sdkutil/lua_sdk_util.h"
 
 #include <string>
 
 #include "engine/tolua.h"
-#include "shell/SDKUtil.h"
+#include "shell/sdkutil/SDKUtil.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Anything but a boolean init_cfg.isLandscape leaves the landscape default in place.
-#include "shell/SimpleConfigParser.h"
+#include "shell/rootview/SimpleConfigParser.h"
 
 #include "engine/FileUtils.h"
 #include "engine/Log.h"

@@ -1,10 +1,10 @@
 // Script bindings of "SystemUtil", on the shared binding glue of engine/tolua.h.
-#include "shell/lua_util_extends.h"
+#include "shell/systemutil/lua_util_extends.h"
 
 #include <string>
 
 #include "engine/tolua.h"
-#include "shell/SystemUtil.h"
+#include "shell/systemutil/SystemUtil.h"
 
 namespace {
 

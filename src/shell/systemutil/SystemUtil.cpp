@@ -1,6 +1,6 @@
 // Device strings come from the synchronous device-information fetch: its asynchronous sibling
 // delivers on the main queue, which these main-thread calls must not wait for.
-#include "shell/SystemUtil.h"
+#include "shell/systemutil/SystemUtil.h"
 
 #include <cctype>
 #include <climits>
@@ -20,8 +20,8 @@
 #include "platform/Settings.h"
 #include "platform/UIDevice.h"
 #include "platform/UIKit.h"
-#include "shell/Keychain.h"
-#include "shell/SystemUtilIOSImp.h"
+#include "shell/keychain/Keychain.h"
+#include "shell/systemutil/SystemUtilIOSImp.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include "platform/kits/PushKit.h"
 #include "platform/kits/ShareKit.h"
 #include "shell/AppController.h"
-#include "shell/SDKUtilIOSImp.h"
+#include "shell/sdkutil/SDKUtilIOSImp.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Save is delete-then-add, so an item always holds exactly the last archive written.
-#include "shell/Keychain.h"
+#include "shell/keychain/Keychain.h"
 
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
