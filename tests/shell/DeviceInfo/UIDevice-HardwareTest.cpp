@@ -1,5 +1,5 @@
 // Processor, memory and disk queries of the running machine, and the processor table.
-#include "SystemUtilFixture.h"
+#include "account/DeviceFixture.h"
 #include "shell/DeviceInfo/UIDevice-Hardware.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // The scripts' payment requests through the bridge: the order it builds, the requests it refuses,
 // and the one script event each payment ends with, against the simulator's payment service and
 // a real recharge centre.
-#include "../payment/PaymentScreenFixture.h"
 #include "engine/Director.h"
+#include "payment/PaymentScreenFixture.h"
 #include "payment/VMPayment.h"
 #include "platform/kits/ShareKit.h"
 #include "shell/sdkutil/SDKUtilIOSImp.h"
