@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "engine/Director.h"
-#include "shell/SDKUtilIOSImp.h"
+#include "shell/sdkutil/SDKUtilIOSImp.h"
 #include "support/ChildRun.h"
 #include "support/GoalReporter.h"
 

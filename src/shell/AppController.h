@@ -15,7 +15,7 @@
 #include "platform/Value.h"
 #include "platform/kits/PushKit.h"
 #include "platform/kits/ShareKit.h"
-#include "shell/RootViewController.h"
+#include "shell/rootview/RootViewController.h"
 
 class AppController : public platform::PushKitDelegate, public platform::WeChatApiDelegate {
  public:

@@ -14,9 +14,9 @@
 #include "platform/Settings.h"
 #include "schema/lschema.h"
 #include "shell/StartupTrace.h"
-#include "shell/lua_sdk_util.h"
-#include "shell/lua_util_extends.h"
 #include "shell/md5/lua_md5.h"
+#include "shell/sdkutil/lua_sdk_util.h"
+#include "shell/systemutil/lua_util_extends.h"
 #include "skeleton/lua_skeleton.h"
 
 extern "C" int luaopen_lpeg(lua_State* L);

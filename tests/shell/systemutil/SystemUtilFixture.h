@@ -1,0 +1,63 @@
+// A simulated device with a key window whose root view stands for the game view, and a real
+// LuaJIT state with "SystemUtil" registered as start-up does.
+#pragma once
+
+#include <lua.hpp>
+
+#include <memory>
+#include <string>
+
+#include "account/DeviceFixture.h"
+#include "engine/Director.h"
+#include "engine/tolua.h"
+#include "platform/UIKit.h"
+#include "shell/systemutil/SystemUtilIOSImp.h"
+#include "shell/systemutil/lua_util_extends.h"
+#include "support/LuaChunk.h"
+
+namespace systemutiltest {
+
+class SystemUtilTest : public devicetest::DeviceTest {
+ protected:
+  void SetUp() override {
+    DeviceTest::SetUp();
+    cocos2d::Director::getInstance()->getEventDispatcher()->removeAllEventListeners();
+    platform::UIApplication::sharedApplication().reset();
+    window = std::make_shared<platform::UIWindow>(platform::UIScreen::mainScreen().bounds());
+    root = std::make_shared<platform::UIViewController>();
+    root->setView(std::make_shared<platform::UIView>(platform::UIScreen::mainScreen().bounds()));
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+
+    L = luaL_newstate();
+    luaL_openlibs(L);
+    tolua_open(L);
+    tolua_usertype(L, "cc.Ref");
+    tolua_util_reg_function(L);
+    ASSERT_EQ(testsupport::openLuaPrelude(L), "");
+  }
+
+  void TearDown() override {
+    auto& imp = SystemUtilIOSImp::sharedInstance();
+    imp.removeWebView();
+    if (imp.moviePlayer()) imp.moviePlayer()->stop();
+    imp.setMoviePlayer(nullptr);
+    lua_close(L);
+    cocos2d::Director::getInstance()->getEventDispatcher()->removeAllEventListeners();
+    platform::UIApplication::sharedApplication().reset();
+    DeviceTest::TearDown();
+  }
+
+  // Runs a chunk; "" on success, else the error text.
+  std::string run(const std::string& code) { return testsupport::runLua(L, code); }
+  // Runs table-driven cases written with the prelude's eq/raises and reports every failure.
+  void check(const std::string& code) { EXPECT_EQ(run(code), ""); }
+
+  std::shared_ptr<platform::UIView> gameView() const { return root->view(); }
+
+  lua_State* L = nullptr;
+  std::shared_ptr<platform::UIWindow> window;
+  std::shared_ptr<platform::UIViewController> root;
+};
+
+}  // namespace systemutiltest
