@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/kits/KitEvents.h"
 #include "platform/kits/PushKit.h"
 #include "platform/kits/ShareKit.h"
 

@@ -95,18 +95,10 @@ void onRelay(EventFeed&, const std::string& message) {
   platform::runOnKitThread([copy = message] { SDKUtilIOSImp::sharedInstance().sendMessage(copy); });
 }
 
-// The vendor kits' reports: the rest of the line is the result, verbatim.
-void onAlipayResult(EventFeed& feed, const std::string& json) {
-  std::string complaint = platform::alipayResultEvent(json);
-  if (!complaint.empty()) feed.complain(complaint);
-}
-void onWechatpayResult(EventFeed& feed, const std::string& text) {
-  std::string complaint = platform::wechatpayResultEvent(text);
-  if (!complaint.empty()) feed.complain(complaint);
-}
-
-void onShareResult(EventFeed& feed, const std::string& text) {
-  std::string complaint = platform::shareResultEvent(text);
+// A vendor kit's report: the kits read it (KitEvents.h); the feed says what misfired.
+template <std::string (*deliver)(const std::string&)>
+void onKitReport(EventFeed& feed, const std::string& text) {
+  std::string complaint = deliver(text);
   if (!complaint.empty()) feed.complain(complaint);
 }
 
@@ -207,9 +199,10 @@ const std::map<std::string, EventFeed::Event>& EventFeed::events() {
       {"become-active", {onBecomeActive}},
       {"memory-warning", {onMemoryWarning}},
       {"relay", {onRelay, true}},
-      {"alipay-result", {onAlipayResult, true}},
-      {"wechatpay-result", {onWechatpayResult, true}},
-      {"share-result", {onShareResult}},
+      // The payment kits' results are the rest of the line verbatim.
+      {"alipay-result", {onKitReport<platform::alipayResultEvent>, true}},
+      {"wechatpay-result", {onKitReport<platform::wechatpayResultEvent>, true}},
+      {"share-result", {onKitReport<platform::shareResultEvent>}},
       {"open-url", {onOpenURL}},
       {"notification", {onNotification, true}},
       {"device-token", {onDeviceToken}},

@@ -14,8 +14,7 @@
 #include <new>
 #include <utility>
 
-#include <date/tz.h>
-
+#include "platform/DateFormatter.h"
 #include "platform/DeviceProfile.h"
 #include "platform/Log.h"
 #include "platform/SearchPaths.h"
@@ -38,56 +37,28 @@ std::string openFailure(int error) {
   return std::strerror(error);
 }
 
-// The zone a line is dated in: the named one, else the machine's, else UTC (no tzdata).
-const date::time_zone* zoneNamed(const std::string& name) {
-  if (!name.empty()) {
-    try {
-      return date::locate_zone(name);
-    } catch (const std::exception&) {
-    }
-  }
-  try {
-    return date::current_zone();
-  } catch (const std::exception&) {
-    return nullptr;
-  }
+// The log's formatter as the first line makes it, with the locale "zh_CN".
+platform::NSDateFormatter makeFormatter() {
+  platform::NSDateFormatter f;
+  f.setLocale("zh_CN");
+  f.setDateFormat("yyyy/MM/dd HH:mm:ss:SSS");
+  return f;
 }
 
-// The formatter: one zone lookup per zone name, reused for every line (queue only).
-struct DateFormatter {
-  std::string name;
-  const date::time_zone* zone = nullptr;
-  bool made = false;
-
-  std::string format(std::chrono::system_clock::time_point when, const std::string& zoneName) {
-    if (!made || zoneName != name) {
-      name = zoneName;
-      zone = zoneNamed(zoneName);
-      made = true;
-    }
-    auto ms = std::chrono::floor<std::chrono::milliseconds>(when);
-    date::local_time<std::chrono::milliseconds> local{ms.time_since_epoch()};
-    if (zone) {
-      try {
-        local = zone->to_local(ms);
-      } catch (const std::exception&) {
-      }
-    }
-    auto day = date::floor<date::days>(local);
-    date::year_month_day ymd{day};
-    date::hh_mm_ss<std::chrono::milliseconds> t{local - day};
-    char buf[40];
-    snprintf(buf, sizeof buf, "%04d/%02u/%02u %02d:%02d:%02d:%03d", static_cast<int>(ymd.year()),
-             static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
-             static_cast<int>(t.hours().count()), static_cast<int>(t.minutes().count()),
-             static_cast<int>(t.seconds().count()), static_cast<int>(t.subseconds().count()));
-    return buf;
-  }
-};
-
-DateFormatter& formatter() {
-  static DateFormatter f;
+// Made once and kept for every line (queue only); its zone follows the set-up in effect, looked
+// up once per zone name.
+platform::NSDateFormatter& formatter() {
+  static platform::NSDateFormatter f = makeFormatter();
   return f;
+}
+
+// The line as it stands in the file: "%@:%@\n" of the date and the entry.
+void appendLine(std::string& out, const platform::NSDateFormatter& f,
+                std::chrono::system_clock::time_point when, std::string_view message) {
+  f.appendDate(out, when);
+  out += ':';
+  out.append(message);
+  out += '\n';
 }
 
 std::string documentsDirectory() {
@@ -250,10 +221,10 @@ void VMPaymentLogger::logInputFileWithString(const std::string& text) {
   off_t start = 0;                    // appends land at the end: where this line begins
   int fd = openLogFile(start);
   if (fd < 0) return;
-  std::string line = formatter().format(std::chrono::system_clock::now(), zoneInEffect_);
-  line += ':';
-  line += text;
-  line += '\n';
+  auto& f = formatter();
+  f.setTimeZone(zoneInEffect_);
+  std::string line;
+  appendLine(line, f, std::chrono::system_clock::now(), text);
   const char* p = line.data();
   size_t left = line.size();
   int error = 0;
@@ -346,11 +317,10 @@ std::string VMPaymentLogger::filePath() const {
 
 std::string VMPaymentLogger::lineFor(std::chrono::system_clock::time_point when,
                                      const std::string& zoneName, std::string_view message) {
-  DateFormatter f;
-  std::string line = f.format(when, zoneName);
-  line += ':';
-  line.append(message);
-  line += '\n';
+  platform::NSDateFormatter f = makeFormatter();
+  f.setTimeZone(zoneName);
+  std::string line;
+  appendLine(line, f, when, message);
   return line;
 }
 

@@ -43,6 +43,22 @@ std::optional<bool> readFlag(const std::string& text) {
   return std::nullopt;
 }
 
+// A number or whole number row's value as check() accepts it: of the row's type and within its
+// range. The readers take only what this gives, so a value the host would refuse never reaches
+// its reader, not even in a process that never ran check().
+std::optional<double> numberOf(const SettingRow& row, const std::string& text) {
+  auto d = readNumber(text);
+  if (!d || *d < row.min || *d > row.max) return std::nullopt;
+  return d;
+}
+
+std::optional<uint64_t> wholeOf(const SettingRow& row, const std::string& text) {
+  auto v = readWhole(text);
+  if (!v || static_cast<double>(*v) < row.min || static_cast<double>(*v) > row.max)
+    return std::nullopt;
+  return v;
+}
+
 std::string numberText(double d) {
   char buf[64];
   if (d == std::floor(d) && std::fabs(d) < 1e16) {
@@ -82,16 +98,12 @@ std::string checkSettingValue(const SettingRow& row, const std::string& value) {
     case SettingType::flag:
       ok = readFlag(value).has_value();
       break;
-    case SettingType::number: {
-      auto d = readNumber(value);
-      ok = d && *d >= row.min && *d <= row.max;
+    case SettingType::number:
+      ok = numberOf(row, value).has_value();
       break;
-    }
-    case SettingType::whole: {
-      auto v = readWhole(value);
-      ok = v && static_cast<double>(*v) >= row.min && static_cast<double>(*v) <= row.max;
+    case SettingType::whole:
+      ok = wholeOf(row, value).has_value();
       break;
-    }
     case SettingType::url:
       ok = isHTTPURL(value);
       break;
@@ -193,14 +205,14 @@ std::string Settings::get(SettingKey key) const {
 
 double Settings::number(SettingKey key) const {
   if (auto v = find(key))
-    if (auto d = readNumber(*v)) return *d;
-  return readNumber(std::string(key.row().fallback)).value_or(0);
+    if (auto d = numberOf(key.row(), *v)) return *d;
+  return numberOf(key.row(), std::string(key.row().fallback)).value_or(0);
 }
 
 uint64_t Settings::whole(SettingKey key) const {
   if (auto v = find(key))
-    if (auto w = readWhole(*v)) return *w;
-  return readWhole(std::string(key.row().fallback)).value_or(0);
+    if (auto w = wholeOf(key.row(), *v)) return *w;
+  return wholeOf(key.row(), std::string(key.row().fallback)).value_or(0);
 }
 
 bool Settings::flag(SettingKey key) const {

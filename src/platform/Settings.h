@@ -170,8 +170,9 @@ class Settings {
   std::optional<std::string> find(SettingKey key) const;
   // The value set, else the row's default.
   std::string get(SettingKey key) const;
-  // Numbers, whole numbers and flags as check() accepts them; the default when the value set
-  // is not one (check() refuses it first in the host).
+  // Numbers, whole numbers and flags as check() accepts them, read by the one reader check()
+  // uses (a number within its row's range); the default when the value set is not one (check()
+  // refuses it first in the host, with exit status 2 before launch).
   double number(SettingKey key) const;
   uint64_t whole(SettingKey key) const;
   bool flag(SettingKey key) const;

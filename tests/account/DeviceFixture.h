@@ -24,6 +24,7 @@
 #include "platform/Settings.h"
 #include "platform/UIAlertView.h"
 #include "platform/UIKit.h"
+#include "support/PlatformReset.h"
 #include "support/TestSupport.h"
 
 namespace devicetest {
@@ -33,14 +34,8 @@ inline constexpr const char kVendorId[] = "5D0C7A12-9B3E-4F61-8A2D-C47E19B0F365"
 class DeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto& loop = platform::RunLoop::main();
-    loop.bindToCurrentThread();
-    loop.reset();
-    loop.setVirtualClock(true);
-    platform::DeviceProfile::current().reset();
+    testsupport::resetPlatform(testsupport::Clock::Virtual);
     profile(std::string(R"({"identifierForVendor": ")") + kVendorId + "\"}");
-    platform::Settings::shared().clear();
-    platform::NotificationCenter::defaultCenter().reset();
     ASSERT_TRUE(platform::Home::current().setRoot(home.path()));
     platform::SecKeychainReset();
     setInfo("com.example.star", "Star");

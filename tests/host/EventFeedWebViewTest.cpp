@@ -1,15 +1,13 @@
 // The host program with a web view: it ends promptly while a load waits on a server that never
 // answers (by "quit" and by SIGTERM, well inside the load's 60 s time-out), and "page-navigate"
 // makes the front web view navigate as its page would.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -57,28 +55,15 @@ class WebViewHostTest : public ::testing::Test {
     http_.stop();
   }
 
-  // Starts gameshell (tracing to a file) with the events feed on a pipe; returns its pid and the
-  // pipe's write end.
-  pid_t spawn(int* feed) {
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    std::string bin = testsupport::gameshellBinary();
-    std::string bundle = bundle_.path().string(), home = home_.path().string();
-    std::string out = (home_ / "out.txt").string();
-    pid_t pid = fork();
-    if (pid == 0) {
-      dup2(fds[0], 0);
-      int file = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(file, 1);
-      close(fds[0]);
-      close(fds[1]);
-      execl(bin.c_str(), bin.c_str(), "--bundle", bundle.c_str(), "--home", home.c_str(),
-            "--events", "-", "--trace", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[0]);
-    *feed = fds[1];
-    return pid;
+  // Starts gameshell (tracing to a file) with the events feed on a pipe.
+  std::unique_ptr<testsupport::HostProcess> spawn() {
+    testsupport::HostProcess::Options options;
+    options.feed = true;
+    options.output = home_ / "out.txt";
+    return std::make_unique<testsupport::HostProcess>(
+        std::vector<std::string>{"--bundle", bundle_.path().string(), "--home",
+                                 home_.path().string(), "--events", "-", "--trace"},
+        options);
   }
   std::string output() { return testsupport::readFile(home_ / "out.txt"); }
 
@@ -88,23 +73,8 @@ class WebViewHostTest : public ::testing::Test {
       return std::find(hits_.begin(), hits_.end(), path) != hits_.end();
     })) << path;
   }
-  static void send(int feed, const std::string& line) {
-    ASSERT_EQ(write(feed, line.data(), line.size()), static_cast<ssize_t>(line.size()));
-  }
-
-  // The exit status, or -1 when the process is still running after `seconds` (then killed).
-  static int waitExit(pid_t pid, int seconds) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        return -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  static void send(testsupport::HostProcess& host, const std::string& line) {
+    ASSERT_TRUE(host.send(line));
   }
 
   testsupport::LocalHttpServer http_;
@@ -118,38 +88,32 @@ class WebViewHostTest : public ::testing::Test {
 
 TEST_F(WebViewHostTest, QuitEndsTheRunWhileALoadIsPending) {
   writeMain("/never");
-  int feed = -1;
-  pid_t pid = spawn(&feed);
-  ASSERT_GT(pid, 0);
+  auto host = spawn();
+  ASSERT_GT(host->pid(), 0);
   waitForRequest("/never");
-  send(feed, "quit\n");
-  EXPECT_EQ(waitExit(pid, 30), 0);  // the load alone would hold it for 60 s
-  close(feed);
+  send(*host, "quit\n");
+  EXPECT_EQ(host->waitExit(30), 0);  // the load alone would hold it for 60 s
 }
 
 TEST_F(WebViewHostTest, SigtermEndsTheRunWhileALoadIsPending) {
   writeMain("/never");
-  int feed = -1;
-  pid_t pid = spawn(&feed);
-  ASSERT_GT(pid, 0);
+  auto host = spawn();
+  ASSERT_GT(host->pid(), 0);
   waitForRequest("/never");
-  kill(pid, SIGTERM);
-  EXPECT_EQ(waitExit(pid, 30), 128 + SIGTERM);
+  kill(host->pid(), SIGTERM);
+  EXPECT_EQ(host->waitExit(30), 128 + SIGTERM);
   EXPECT_NE(output().find("trace: will-terminate\n"), std::string::npos) << output();
-  close(feed);
 }
 
 TEST_F(WebViewHostTest, PageNavigateLoadsInTheFrontWebView) {
   writeMain("/start");
-  int feed = -1;
-  pid_t pid = spawn(&feed);
-  ASSERT_GT(pid, 0);
+  auto host = spawn();
+  ASSERT_GT(host->pid(), 0);
   waitForRequest("/start");
-  send(feed, "page-navigate " + http_.url("/second?token=CANARY7&n=1") + "\n");
+  send(*host, "page-navigate " + http_.url("/second?token=CANARY7&n=1") + "\n");
   waitForRequest("/second");
-  send(feed, "quit\n");
-  EXPECT_EQ(waitExit(pid, 30), 0);
-  close(feed);
+  send(*host, "quit\n");
+  EXPECT_EQ(host->waitExit(30), 0);
   std::string out = output();
   EXPECT_NE(out.find("trace: web-load " + http_.url("/start") + "\n"), std::string::npos) << out;
   EXPECT_NE(out.find("trace: web-load " + http_.url("/second?token=…&n=1") + "\n"),

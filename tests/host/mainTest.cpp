@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "engine/xxtea.h"
@@ -396,20 +397,11 @@ TEST_F(HostTest, AwaitHoldsTheFeedUntilATraceLineWithOrWithoutTrace) {
   }
 }
 
-// Starts gameshell with its output thrown away; its pid.
-pid_t spawnHost(const std::vector<std::string>& args) {
-  std::string bin = testsupport::gameshellBinary();
-  std::vector<char*> argv = {bin.data()};
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    int null = open("/dev/null", O_RDWR);
-    for (int fd : {0, 1, 2}) dup2(null, fd);
-    execv(bin.c_str(), argv.data());
-    _exit(127);
-  }
-  return pid;
+// Starts gameshell with its output thrown away.
+std::unique_ptr<testsupport::HostProcess> spawnHost(const std::vector<std::string>& args) {
+  testsupport::HostProcess::Options quiet;
+  quiet.discardErrors = true;
+  return std::make_unique<testsupport::HostProcess>(args, quiet);
 }
 
 // Whether the process gets blocked opening a FIFO that has no writer (its main thread waits in
@@ -423,20 +415,6 @@ bool blockedOnAFifo(pid_t pid) {
   return false;
 }
 
-// How the process ended (128 + N for signal N), or -1 when it is still running well past any
-// prompt end; it is then killed.
-int endOf(pid_t pid) {
-  int status = 0;
-  for (int i = 0; i < 3000 && waitpid(pid, &status, WNOHANG) == 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  if (waitpid(pid, &status, WNOHANG) == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 // An input file that is a FIFO with no writer holds start-up, but a signal still ends the run;
 // with a writer the FIFO is an events source like any file.
 TEST_F(HostTest, AFifoWithNoWriterHoldsStartUpButNotASignal) {
@@ -445,21 +423,21 @@ TEST_F(HostTest, AFifoWithNoWriterHoldsStartUpButNotASignal) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   for (const char* option : {"--events", "--device"}) {
     for (int sig : {SIGTERM, SIGINT}) {
-      pid_t pid = spawnHost(args({option, fifo}));
-      ASSERT_GT(pid, 0);
-      ASSERT_TRUE(blockedOnAFifo(pid)) << option;
-      kill(pid, sig);
-      EXPECT_EQ(endOf(pid), 128 + sig) << option << " " << sig;
+      auto host = spawnHost(args({option, fifo}));
+      ASSERT_GT(host->pid(), 0);
+      ASSERT_TRUE(blockedOnAFifo(host->pid())) << option;
+      kill(host->pid(), sig);
+      EXPECT_EQ(host->waitExit(30), 128 + sig) << option << " " << sig;
     }
   }
-  pid_t pid = spawnHost(args({"--events", fifo}));
-  ASSERT_GT(pid, 0);
+  auto host = spawnHost(args({"--events", fifo}));
+  ASSERT_GT(host->pid(), 0);
   int writer = open(fifo.c_str(), O_WRONLY);  // once gameshell opens it
   ASSERT_GE(writer, 0);
   const std::string lines = "wait 0.1\nquit\n";
   EXPECT_EQ(write(writer, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
   close(writer);
-  EXPECT_EQ(endOf(pid), 0);
+  EXPECT_EQ(host->waitExit(30), 0);
 }
 
 // A wait takes decimal seconds only; a complaint shows at most 200 bytes of what it was given.

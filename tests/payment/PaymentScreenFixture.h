@@ -33,6 +33,7 @@
 #include "platform/kits/KitEvents.h"
 #include "platform/kits/WeChatPay.h"
 #include "sim/Simulator.h"
+#include "support/PlatformReset.h"
 #include "support/TestSupport.h"
 
 namespace paymenttest {
@@ -80,20 +81,13 @@ class PaymentScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::httpGlobalInit();
-    auto& loop = platform::RunLoop::main();
-    loop.bindToCurrentThread();
-    loop.reset();
-    loop.setVirtualClock(false);
+    testsupport::resetPlatform(testsupport::Clock::Real);
     ASSERT_TRUE(sim_.start()) << sim_.error();
-    auto& settings = platform::Settings::shared();
-    settings.clear();
-    for (const auto& [k, v] : sim_.settings()) settings.set(k, v);
-    platform::DeviceProfile::current().reset();
+    for (const auto& [k, v] : sim_.settings()) platform::Settings::shared().set(k, v);
     platform::DeviceProfile::current().merge(*platform::parseJson(
         R"({"screen": {"width": 320, "height": 568, "scale": 2, "modeWidth": 640,
             "modeHeight": 1136}})"));
     ASSERT_TRUE(platform::Home::current().setRoot(home_.path()));
-    platform::NotificationCenter::defaultCenter().reset();
     platform::UIApplication::sharedApplication().reset();
     platform::UIAlertView::reset();
     platform::AlipaySDK::defaultService().reset();

@@ -9,6 +9,7 @@
 #include "platform/Json.h"
 #include "platform/Plist.h"
 #include "platform/Settings.h"
+#include "support/PlatformReset.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -19,7 +20,7 @@ using platform::Value;
 class VMPaymentMarkersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::Settings::shared().clear();
+    testsupport::resetPlatform(testsupport::Clock::Real);
     platform::Settings::shared().set("payment.configURL",
                                      "http://pay.example/sdk/paysdk_callback.aspx");
     platform::Settings::shared().set("payment.sandboxConfigURL",

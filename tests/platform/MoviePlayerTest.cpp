@@ -5,6 +5,7 @@
 #include "platform/DeviceProfile.h"
 #include "platform/MoviePlayer.h"
 #include "platform/NotificationCenter.h"
+#include "support/PlatformReset.h"
 #include "support/TestSupport.h"
 
 using namespace platform;
@@ -57,10 +58,7 @@ TEST(Mp4Duration, FromHeaderBoxes) {
 class MoviePlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RunLoop::main().bindToCurrentThread();
-    RunLoop::main().reset();
-    RunLoop::main().setVirtualClock(true);
-    DeviceProfile::current().reset();
+    testsupport::resetPlatform(testsupport::Clock::Virtual);
     token_ = NotificationCenter::defaultCenter().addObserver(
         this, MPMoviePlayerPlaybackDidFinishNotification, nullptr, [this](const Notification& n) {
           EXPECT_TRUE(RunLoop::main().isMainThread());

@@ -11,16 +11,13 @@
 
 #include "platform/Dispatch.h"
 #include "platform/RunLoop.h"
+#include "support/PlatformReset.h"
 
 using platform::RunLoop;
 
 class RunLoopTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    RunLoop::main().bindToCurrentThread();
-    RunLoop::main().reset();
-    RunLoop::main().setVirtualClock(true);
-  }
+  void SetUp() override { testsupport::resetPlatform(testsupport::Clock::Virtual); }
   void TearDown() override { RunLoop::main().reset(); }
 };
 

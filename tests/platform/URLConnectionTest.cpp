@@ -13,6 +13,7 @@
 #include "platform/Settings.h"
 #include "platform/URLConnection.h"
 #include "support/LocalHttpServer.h"
+#include "support/PlatformReset.h"
 #include "support/TestSupport.h"
 
 using namespace platform;
@@ -54,11 +55,7 @@ class URLConnectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     httpGlobalInit();
-    RunLoop::main().bindToCurrentThread();
-    RunLoop::main().reset();
-    RunLoop::main().setVirtualClock(false);
-    Settings::shared().clear();
-    HTTPCookieStorage::sharedHTTPCookieStorage().deleteAllCookies();
+    testsupport::resetPlatform(testsupport::Clock::Real);
     auto& s = http_.server();
     s.Get("/hello", [](const httplib::Request&, httplib::Response& res) {
       res.set_header("X-Reply", "yes");
@@ -411,8 +408,7 @@ TEST_F(URLConnectionTest, AbandoningEndsEveryTransferAndRefusesLaterOnes) {
 
 TEST(URLConnectionTLSTest, HttpsNeedsTheAddedCAFile) {
   httpGlobalInit();
-  RunLoop::main().bindToCurrentThread();
-  RunLoop::main().reset();
+  testsupport::resetPlatform(testsupport::Clock::Real);
   testsupport::TempDir dir;
   auto cert = testsupport::makeTestCertificate(dir.path());
   ASSERT_TRUE(cert.ok);

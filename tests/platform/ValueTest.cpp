@@ -71,3 +71,25 @@ TEST(ValueTest, SettingsFileAndOverrides) {
   EXPECT_EQ(s.get("script.sign"), "over=ride");
   s.clear();
 }
+
+// The host refuses such a value before launch; a reader in a process that never asked gets the
+// default, never the value.
+TEST(ValueTest, AValueTheCheckRefusesReadsAsTheDefault) {
+  auto& s = platform::Settings::shared();
+  s.clear();
+  for (const char* bad : {"0", "0.0009", "1.5", "-1", "nan", "x", "1e400"}) {
+    s.set("director.animationInterval", bad);
+    EXPECT_NE(s.check(), "") << bad;
+    EXPECT_DOUBLE_EQ(s.number("director.animationInterval"), 1.0 / 30) << bad;
+  }
+  for (double good : {0.001, 0.5, 1.0}) {
+    s.set("director.animationInterval", std::to_string(good));
+    EXPECT_EQ(s.check(), "") << good;
+    EXPECT_DOUBLE_EQ(s.number("director.animationInterval"), good);
+  }
+  s.set("director.animationInterval", "0.02");
+  s.set("login.appID", "9007199254740992");
+  EXPECT_NE(s.check(), "");
+  EXPECT_EQ(s.whole("login.appID"), 1297042507u);
+  s.clear();
+}

@@ -2,6 +2,7 @@
 // the log's numeric patterns.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -83,4 +84,20 @@ TEST_F(WallClockTest, FormatsInTheDeviceTimeZone) {
   WallClock::set(k20260302T010503Z + 0.007);
   f.setDateFormat("yyyy/MM/dd HH:mm:ss:SSS");
   EXPECT_EQ(f.stringFromDate(NSDate::date()), "2026/03/02 09:05:03:007");
+}
+
+// A named zone wins over the process's (TZ says UTC+8 here), daylight-saving time included; the
+// system clock's time keeps its microseconds.
+TEST_F(WallClockTest, FormatsInANamedTimeZone) {
+  NSDateFormatter f;
+  f.setDateFormat("yyyy/MM/dd HH:mm:ss:SSS");
+  f.setTimeZone("America/New_York");
+  EXPECT_EQ(f.timeZone(), "America/New_York");
+  EXPECT_EQ(f.stringFromDate(NSDate::dateWithTimeIntervalSince1970(k20260302T010503Z + 0.007)),
+            "2026/03/01 20:05:03:007");
+  using namespace std::chrono;
+  auto july = sys_days{} + days(20636) + hours(12) + microseconds(999999);  // 2026-07-02 12:00Z
+  EXPECT_EQ(f.stringFromDate(july), "2026/07/02 08:00:00:999");
+  f.setTimeZone("Asia/Shanghai");
+  EXPECT_EQ(f.stringFromDate(july), "2026/07/02 20:00:00:999");
 }

@@ -17,6 +17,7 @@
 #include "platform/URLCache.h"
 #include "platform/WebView.h"
 #include "support/LocalHttpServer.h"
+#include "support/PlatformReset.h"
 
 using namespace platform;
 
@@ -42,12 +43,7 @@ class WebViewNavigationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     httpGlobalInit();
-    RunLoop::main().bindToCurrentThread();
-    RunLoop::main().reset();
-    RunLoop::main().setVirtualClock(false);
-    Settings::shared().clear();
-    HTTPCookieStorage::sharedHTTPCookieStorage().deleteAllCookies();
-    URLCache::sharedURLCache().removeAllCachedResponses();
+    testsupport::resetPlatform(testsupport::Clock::Real);
     auto& s = http_.server();
     auto page = [this](const httplib::Request& req, httplib::Response& res) {
       {

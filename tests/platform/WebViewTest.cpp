@@ -13,6 +13,7 @@
 #include "platform/URLCache.h"
 #include "platform/WebView.h"
 #include "support/LocalHttpServer.h"
+#include "support/PlatformReset.h"
 
 using namespace platform;
 
@@ -49,11 +50,7 @@ struct Recorder : UIWebViewDelegate {
 class WebViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RunLoop::main().bindToCurrentThread();
-    RunLoop::main().reset();
-    RunLoop::main().setVirtualClock(false);
-    HTTPCookieStorage::sharedHTTPCookieStorage().deleteAllCookies();
-    URLCache::sharedURLCache().removeAllCachedResponses();
+    testsupport::resetPlatform(testsupport::Clock::Real);
     server_.Get("/set", [](const httplib::Request&, httplib::Response& res) {
       res.set_header("Set-Cookie", "sid=abc; Path=/");
       res.set_content("page one", "text/html");

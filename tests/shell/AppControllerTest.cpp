@@ -12,19 +12,18 @@
 #include "platform/Settings.h"
 #include "shell/AppController.h"
 #include "shell/StartupTrace.h"
+#include "support/PlatformReset.h"
 #include "support/TestSupport.h"
 
 TEST(LaunchTest, LaunchStepsInOrder) {
+  testsupport::resetPlatform(testsupport::Clock::Real);
   testsupport::TempDir bundle, home;
   testsupport::writeFile(bundle / "src/main.lua", "launched_script = true");
   ASSERT_TRUE(platform::Home::current().setRoot(home.path()));
   cocos2d::FileUtils::getInstance()->setSearchPaths({bundle.path().string()});
   auto& settings = platform::Settings::shared();
-  settings.clear();
   for (int i = 0; i < 4; ++i)
     settings.set("texture.key" + std::to_string(i), std::to_string(0x100 + i));
-  platform::RunLoop::main().bindToCurrentThread();
-  platform::RunLoop::main().reset();
 
   std::vector<std::string> steps;
   setStartupTraceObserver([&](const std::string& s) { steps.push_back(s); });

@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace testsupport {
 
@@ -190,6 +192,63 @@ ProcessResult runGameshell(const std::vector<std::string>& args, const std::stri
 
 ProcessResult runGameshell(const std::vector<std::string>& args, const RunOptions& options) {
   return runProcess(gameshellBinary(), args, options);
+}
+
+HostProcess::HostProcess(const std::vector<std::string>& args, const Options& options) {
+  // Everything the child needs is made before the fork: it only duplicates and executes.
+  std::string bin = gameshellBinary();
+  std::vector<char*> argv = {bin.data()};
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::string output = options.output.string();
+  int fds[2] = {-1, -1};
+  if (options.feed && pipe(fds) != 0) return;
+  pid_ = fork();
+  if (pid_ == 0) {
+    int null = open("/dev/null", O_RDWR);
+    dup2(options.feed ? fds[0] : null, 0);
+    dup2(output.empty() ? null : open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+    if (options.discardErrors) dup2(null, 2);
+    if (options.feed) {
+      close(fds[0]);
+      close(fds[1]);
+    }
+    execv(bin.c_str(), argv.data());
+    _exit(127);
+  }
+  if (options.feed) {
+    close(fds[0]);
+    feed_ = fds[1];
+  }
+}
+
+HostProcess::~HostProcess() {
+  if (feed_ >= 0) close(feed_);
+  if (pid_ > 0 && !waited_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+bool HostProcess::send(const std::string& text) {
+  return feed_ >= 0 && write(feed_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+}
+
+int HostProcess::waitExit(double seconds) {
+  if (pid_ <= 0) return -1;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  int status = 0;
+  while (waitpid(pid_, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+      waited_ = true;
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  waited_ = true;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 std::string hostMessages(const std::string& err) {

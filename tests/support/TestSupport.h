@@ -65,6 +65,33 @@ struct HostRun {
 };
 HostRun readHostRun(ProcessResult result);
 
+// A gameshell run that the test talks to while it runs. When the object goes, a run still going
+// is killed and reaped.
+class HostProcess {
+ public:
+  struct Options {
+    bool feed = false;             // standard input on a pipe the test writes (else /dev/null)
+    std::filesystem::path output;  // standard output into this file (empty: thrown away)
+    bool discardErrors = false;    // standard error thrown away (else the test's own)
+  };
+  HostProcess(const std::vector<std::string>& args, const Options& options);
+  ~HostProcess();
+  HostProcess(const HostProcess&) = delete;
+  HostProcess& operator=(const HostProcess&) = delete;
+
+  int pid() const { return pid_; }
+  // Writes `text` whole to the feed.
+  bool send(const std::string& text);
+  // The exit status (128 + N for signal N), or -1 when it still runs after `seconds`; it is then
+  // killed.
+  int waitExit(double seconds);
+
+ private:
+  int pid_ = -1;
+  int feed_ = -1;
+  bool waited_ = false;
+};
+
 // The host's own messages on standard error (the lines beginning "gameshell: "), without the
 // console lines the services log as they start.
 std::string hostMessages(const std::string& err);

@@ -2,7 +2,10 @@
 //   alipay-result JSON      the result dictionary for the Alipay order waiting for a report,
 //                           delivered from a kit thread
 //   wechatpay-result TEXT   the result text for the WeChat-pay payment waiting for a report
-// Each returns the complaint to print when the event finds nothing to act on, empty otherwise.
+//   share-result STATE      "success", "cancel" or "failure CODE TEXT" for the share menu
+//                           waiting for a result
+// Each returns the complaint to print when the text is not as shown or the event finds nothing to
+// act on, empty otherwise.
 #pragma once
 
 #include <cstddef>
@@ -18,5 +21,6 @@ std::string echoed(const std::string& text);
 
 std::string alipayResultEvent(const std::string& json);
 std::string wechatpayResultEvent(const std::string& text);
+std::string shareResultEvent(const std::string& text);
 
 }  // namespace platform

@@ -2,11 +2,7 @@
 // new menu.
 #include "platform/kits/ShareKit.h"
 
-#include <cerrno>
-#include <cstdlib>
-
 #include "platform/Trace.h"
-#include "platform/kits/KitEvents.h"
 
 namespace platform {
 
@@ -138,35 +134,6 @@ void ShareKit::reset() {
   urls_.clear();
   menus_.clear();
   pending_ = nullptr;
-}
-
-std::string shareResultEvent(const std::string& text) {
-  const std::string usage = "share-result: expected success, cancel or failure CODE TEXT: ";
-  ShareResponseState state;
-  ShareError error;
-  bool failed = false;
-  if (text == "success") {
-    state = ShareResponseState::Success;
-  } else if (text == "cancel") {
-    state = ShareResponseState::Cancel;
-  } else if (text.rfind("failure ", 0) == 0) {
-    std::string rest = text.substr(8);
-    auto sp = rest.find(' ');
-    std::string code = rest.substr(0, sp);
-    char* end = nullptr;
-    errno = 0;
-    long n = std::strtol(code.c_str(), &end, 10);
-    if (code.empty() || !end || *end != '\0' || errno == ERANGE) return usage + echoed(text);
-    error.code = n;
-    error.description = sp == std::string::npos ? "" : rest.substr(sp + 1);
-    state = ShareResponseState::Fail;
-    failed = true;
-  } else {
-    return usage + echoed(text);
-  }
-  if (!ShareKit::shared().deliverResult(state, failed ? &error : nullptr))
-    return "share-result: no share menu is waiting for a result";
-  return {};
 }
 
 }  // namespace platform

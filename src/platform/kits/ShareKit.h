@@ -1,8 +1,8 @@
 // Stand-in for the social-sharing kit with its Sina Weibo and WeChat connectors. It records what
 // it is given: the registration, the connectors, the URLs handed back by other apps, the images
 // and contents it makes and the share menus it shows. A shown menu is traced
-// "share TITLE|URL" and waits for the host's "share-result" event, whose state goes to the
-// menu's result callback on the calling thread.
+// "share TITLE|URL" and waits for the host's "share-result" event (KitEvents.h), whose state goes
+// to the menu's result callback on the calling thread.
 //
 // A URL hand-back is answered YES when the URL's scheme is one a connector owns: "wb" and the
 // Weibo application key, or the WeChat application identifier.
@@ -116,9 +116,5 @@ class ShareKit {
   std::vector<ShownMenu> menus_;
   ResultBlock pending_;
 };
-
-// The host's "share-result" event: "success", "cancel" or "failure CODE TEXT". Returns the
-// complaint to print when the text is not one of these or no menu waits, empty otherwise.
-std::string shareResultEvent(const std::string& text);
 
 }  // namespace platform

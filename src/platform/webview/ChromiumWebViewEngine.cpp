@@ -1,6 +1,5 @@
 #include "platform/webview/ChromiumWebViewEngine.h"
 
-#include <openssl/evp.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/Base64.h"
 #include "platform/HTTPCookieStorage.h"
 #include "platform/HTTPTransfer.h"
 #include "platform/Log.h"
@@ -28,29 +28,6 @@ struct ChromiumWebViewEngine::Page {
 namespace {
 
 using Dict = Value::Dictionary;
-
-std::string base64(std::string_view bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                          reinterpret_cast<const unsigned char*>(bytes.data()),
-                          static_cast<int>(bytes.size()));
-  out.resize(n < 0 ? 0 : static_cast<size_t>(n));
-  return out;
-}
-
-std::optional<std::string> unbase64(std::string_view text) {
-  if (text.size() % 4 != 0) return std::nullopt;
-  std::string out(3 * (text.size() / 4), '\0');
-  int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                          reinterpret_cast<const unsigned char*>(text.data()),
-                          static_cast<int>(text.size()));
-  if (n < 0) return std::nullopt;
-  size_t pad = 0;
-  if (!text.empty() && text.back() == '=')
-    pad = text.size() >= 2 && text[text.size() - 2] == '=' ? 2 : 1;
-  out.resize(static_cast<size_t>(n) - pad);
-  return out;
-}
 
 std::string withoutFragment(const std::string& url) {
   return url.substr(0, url.find('#'));
@@ -88,7 +65,7 @@ NSURLRequest requestFrom(const Value& paused) {
   if (const Value* entries = request->find("postDataEntries"); entries && entries->array()) {
     for (const auto& e : *entries->array()) {
       if (auto bytes = e.stringFor("bytes")) {
-        if (auto decoded = unbase64(*bytes)) body += *decoded;
+        if (auto decoded = base64Decode(*bytes)) body += *decoded;
         hasBody = true;
       }
     }
@@ -155,7 +132,7 @@ class Base64Body {
   // The room the text needs to take `n` more bytes of body; 0 when it has it. Grown by half at a
   // time, up to the text of the largest body a transfer delivers.
   size_t roomFor(size_t n) const {
-    size_t needed = size_ + 4 * ((carry_.size() + n + 2) / 3) + 1;  // and EVP's NUL
+    size_t needed = size_ + base64Size(carry_.size() + n) + 1;  // and the encoder's NUL
     if (needed <= room_) return 0;
     size_t room = std::max(needed, std::min(std::max(room_ + room_ / 2, kMinText), kMaxText));
     size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
@@ -200,16 +177,10 @@ class Base64Body {
 
  private:
   static constexpr size_t kMinText = 64u << 10;
-  static constexpr size_t kMaxText = 4 * ((HTTPTransfer::kMaxBodyBytes + 2) / 3) + 1;
+  static constexpr size_t kMaxText = base64Size(HTTPTransfer::kMaxBodyBytes) + 1;
 
   // Into room made by regrow.
-  void encode(std::string_view bytes) {
-    if (bytes.empty()) return;
-    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(data_ + size_),
-                            reinterpret_cast<const unsigned char*>(bytes.data()),
-                            static_cast<int>(bytes.size()));
-    size_ += static_cast<size_t>(n < 0 ? 0 : n);
-  }
+  void encode(std::string_view bytes) { size_ += base64EncodeInto(data_ + size_, bytes); }
 
   char* data_ = nullptr;  // mapped, room_ bytes
   size_t size_ = 0;
@@ -839,7 +810,7 @@ void ChromiumWebViewEngine::documentPaused(const Value& params) {
     document_ = Document::kAnswered;
     body_ = pending_->body;
     fulfil(*page_->browser, page_->session, requestId, pending_->status,
-           responseHeaders(pending_->headers, pending_->contentType), base64(pending_->body));
+           responseHeaders(pending_->headers, pending_->contentType), base64Encode(pending_->body));
     pending_.reset();
     return;
   }
@@ -906,7 +877,7 @@ std::optional<std::string> ChromiumWebViewEngine::snapshotPNG() {
                                     page_->session);
   if (!reply) return std::nullopt;
   auto data = reply->stringFor("data");
-  return data ? unbase64(*data) : std::nullopt;
+  return data ? base64Decode(*data) : std::nullopt;
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/Trace.h"
+#include "platform/kits/KitEvents.h"
 
 namespace {
 

@@ -26,6 +26,7 @@
 #include "platform/WebView.h"
 #include "platform/webview/DevToolsBrowser.h"
 #include "support/LocalHttpServer.h"
+#include "support/PlatformReset.h"
 
 using namespace platform;
 
@@ -130,13 +131,8 @@ const char* kPage = R"(<!DOCTYPE html><html><head><title>t</title></head><body>
 class ChromiumWebViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RunLoop::main().bindToCurrentThread();
-    RunLoop::main().reset();
-    RunLoop::main().setVirtualClock(false);
-    Settings::shared().clear();
+    testsupport::resetPlatform(testsupport::Clock::Real);
     Settings::shared().set("webview.engine", "chromium");
-    HTTPCookieStorage::sharedHTTPCookieStorage().deleteAllCookies();
-    URLCache::sharedURLCache().removeAllCachedResponses();
     server_.Get("/page", [](const httplib::Request&, httplib::Response& res) {
       res.set_header("Set-Cookie", "sid=abc; Path=/");
       res.set_content(kPage, "text/html");
