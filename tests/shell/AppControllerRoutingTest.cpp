@@ -20,6 +20,7 @@
 #include "shell/AppController.h"
 #include "shell/KitConfiguration.h"
 #include "shell/StartupTrace.h"
+#include "support/PlatformReset.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -245,16 +246,14 @@ TEST(RoutingServiceTest, AlipayReturnReachesTheAlipayClient) {
 
 // The stand-ins and the controller together, from a real launch.
 TEST(RoutingLaunchTest, RegistrationsAtLaunchAndRemoteNotifications) {
+  testsupport::resetPlatform(testsupport::Clock::Real);
   testsupport::TempDir bundle, home;
   testsupport::writeFile(bundle / "src/main.lua", "x = 1");
   ASSERT_TRUE(platform::Home::current().setRoot(home.path()));
   cocos2d::FileUtils::getInstance()->setSearchPaths({bundle.path().string()});
   auto& settings = platform::Settings::shared();
-  settings.clear();
   settings.set("share.appKey", "SHAREKEY-CANARY");
   settings.set("wechat.appSecret", "WXSECRET-CANARY");
-  platform::RunLoop::main().bindToCurrentThread();
-  platform::RunLoop::main().reset();
   platform::PushKit::shared().reset();
   ShareKit::shared().reset();
 
