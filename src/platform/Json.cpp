@@ -341,9 +341,11 @@ void write(Writer& w, const Value& v) {
 
 }  // namespace
 
-std::optional<Value> parseJson(std::string_view text, std::string* error) {
+std::optional<Value> parseJson(std::string_view text, std::string* error, size_t* errorOffset) {
   Builder b;
   rapidjson::ParseResult ok = readWhole<kReadFlags>(text, b, false);
+  // A handler that gives up (too deep, too big) ends the reading where it stands, too.
+  if (errorOffset) *errorOffset = ok ? text.size() : ok.Offset();
   if (b.tooDeep) {
     if (error) *error = "nested deeper than " + std::to_string(kMaxDepth) + " levels";
     return std::nullopt;

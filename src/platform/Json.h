@@ -14,8 +14,10 @@ namespace platform {
 // any other and refuses the text. A lone surrogate escape ("\ud800", which JSON's grammar
 // allows) reads as U+FFFD, so what is read is UTF-8.
 
-// Parses a whole JSON text. On failure returns nothing and, when asked, the reader's error text.
-std::optional<Value> parseJson(std::string_view text, std::string* error = nullptr);
+// Parses a whole JSON text. On failure returns nothing and, when asked, the reader's error text
+// and the byte offset in `text` where reading stopped.
+std::optional<Value> parseJson(std::string_view text, std::string* error = nullptr,
+                               size_t* errorOffset = nullptr);
 
 // One member of a JSON object: its name, read, and its value's JSON text as written.
 struct JsonMember {
