@@ -14,9 +14,9 @@ using accounttest::SavedAccountsTest;
 using platform::Value;
 using Uids = std::vector<std::string>;
 
-class DataManagerTest : public SavedAccountsTest {};
+class VMLoginDataManagerTest : public SavedAccountsTest {};
 
-TEST_F(DataManagerTest, ListRules) {
+TEST_F(VMLoginDataManagerTest, ListRules) {
   struct Case {
     const char* name;
     int maxCount;
@@ -72,7 +72,7 @@ TEST_F(DataManagerTest, ListRules) {
   }
 }
 
-TEST_F(DataManagerTest, ReaddingAUidRefreshesNameTokenAndTime) {
+TEST_F(VMLoginDataManagerTest, ReaddingAUidRefreshesNameTokenAndTime) {
   store({record("a", 5), record("b", 6)});
   VMLoginDataManager m;
   m.setMaxCount(3);
@@ -89,7 +89,7 @@ TEST_F(DataManagerTest, ReaddingAUidRefreshesNameTokenAndTime) {
   EXPECT_EQ(reread.datasource().front()->time, 6);
 }
 
-TEST_F(DataManagerTest, DeletesAndAbsentUids) {
+TEST_F(VMLoginDataManagerTest, DeletesAndAbsentUids) {
   VMLoginDataManager m;
   m.setMaxCount(3);
   m.deleteUserWithUid("nobody");
@@ -110,7 +110,7 @@ TEST_F(DataManagerTest, DeletesAndAbsentUids) {
   EXPECT_EQ(storedUids(), Uids{});
 }
 
-TEST_F(DataManagerTest, UndecodableOrForeignStoredItemGivesAnEmptyListAndIsReplaced) {
+TEST_F(VMLoginDataManagerTest, UndecodableOrForeignStoredItemGivesAnEmptyListAndIsReplaced) {
   for (const std::string& bytes :
        {std::string("not an archive"),
         platform::KeyedArchiver::archivedDataWithRootObject(Value(Value::Array{"a", "b"}))}) {
@@ -125,7 +125,7 @@ TEST_F(DataManagerTest, UndecodableOrForeignStoredItemGivesAnEmptyListAndIsRepla
   }
 }
 
-TEST_F(DataManagerTest, ConfigurationDefaultsIdsAndChannels) {
+TEST_F(VMLoginDataManagerTest, ConfigurationDefaultsIdsAndChannels) {
   VMLoginDataManager m;
   EXPECT_EQ(m.maxCount(), 0);
   Value expected = Value::Dictionary{};
@@ -169,7 +169,7 @@ TEST_F(DataManagerTest, ConfigurationDefaultsIdsAndChannels) {
   EXPECT_EQ(m.getTLConfig().stringFor("id"), "42");
 }
 
-TEST_F(DataManagerTest, FormerArchiveFileMovesIntoTheKeychainOnce) {
+TEST_F(VMLoginDataManagerTest, FormerArchiveFileMovesIntoTheKeychainOnce) {
   writeLegacy({record("old1", 11), record("old2", 12)});
   {
     VMLoginDataManager m;
@@ -188,14 +188,14 @@ TEST_F(DataManagerTest, FormerArchiveFileMovesIntoTheKeychainOnce) {
   EXPECT_TRUE(std::filesystem::exists(legacyFile()));
 }
 
-TEST_F(DataManagerTest, UnreadableFormerArchiveFileIsKept) {
+TEST_F(VMLoginDataManagerTest, UnreadableFormerArchiveFileIsKept) {
   testsupport::writeFile(legacyFile(), "garbage");
   VMLoginDataManager m;
   EXPECT_TRUE(m.datasource().empty());
   EXPECT_TRUE(std::filesystem::exists(legacyFile()));
 }
 
-TEST_F(DataManagerTest, FormerArchiveThatIsNoRegularFileOrTooLargeCountsAsNone) {
+TEST_F(VMLoginDataManagerTest, FormerArchiveThatIsNoRegularFileOrTooLargeCountsAsNone) {
   // A sound archive, but past the cap for any file read whole.
   auto large = record("large");
   large->uname = std::string(platform::kInputFileLimit, 'n');
@@ -230,7 +230,7 @@ TEST_F(DataManagerTest, FormerArchiveThatIsNoRegularFileOrTooLargeCountsAsNone) 
   }
 }
 
-TEST_F(DataManagerTest, FormerArchiveFileStaysUntilTheKeychainWriteSucceeds) {
+TEST_F(VMLoginDataManagerTest, FormerArchiveFileStaysUntilTheKeychainWriteSucceeds) {
   writeLegacy({record("old1"), record("old2")});
   auto db = keychainFile();
   std::optional<VMLoginDataManager> m;
@@ -249,7 +249,7 @@ TEST_F(DataManagerTest, FormerArchiveFileStaysUntilTheKeychainWriteSucceeds) {
   EXPECT_FALSE(std::filesystem::exists(legacyFile()));
 }
 
-TEST_F(DataManagerTest, KeychainReadErrorLeavesStoredAccountsAloneForTheRun) {
+TEST_F(VMLoginDataManagerTest, KeychainReadErrorLeavesStoredAccountsAloneForTheRun) {
   store(records({"a", "b"}));
   std::string before = *storedBytes();
   writeLegacy({record("old")});
@@ -271,7 +271,7 @@ TEST_F(DataManagerTest, KeychainReadErrorLeavesStoredAccountsAloneForTheRun) {
   EXPECT_EQ(uids(next.datasource()), (Uids{"a", "b"}));
 }
 
-TEST_F(DataManagerTest, SavedAccountValuesNeverReachTheLog) {
+TEST_F(VMLoginDataManagerTest, SavedAccountValuesNeverReachTheLog) {
   forbidInLogs("uid-canary-7731");
   forbidInLogs("uname-canary-7731");
   forbidInLogs("token-canary-7731");

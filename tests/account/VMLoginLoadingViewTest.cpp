@@ -10,7 +10,7 @@ using platform::CGPoint;
 using platform::CGRect;
 using platform::UIColor;
 
-class LoadingViewTest : public ::testing::Test {
+class VMLoginLoadingViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
     VMLoginLoadingView::removeIndicatorView();
@@ -31,7 +31,7 @@ class CustomWindow : public platform::UIWindow {
   using UIWindow::UIWindow;
 };
 
-TEST_F(LoadingViewTest, ShownOverTheWholeViewWithBoxSpinnerAndDefaultText) {
+TEST_F(VMLoginLoadingViewTest, ShownOverTheWholeViewWithBoxSpinnerAndDefaultText) {
   auto view = std::make_shared<platform::UIView>(CGRect{10, 20, 320, 480});
   VMLoginLoadingView::loadIndicatorViewInView(view);
 
@@ -63,7 +63,7 @@ TEST_F(LoadingViewTest, ShownOverTheWholeViewWithBoxSpinnerAndDefaultText) {
   EXPECT_EQ(label->alpha, 1);
 }
 
-TEST_F(LoadingViewTest, MessagesAndBackground) {
+TEST_F(VMLoginLoadingViewTest, MessagesAndBackground) {
   auto view = std::make_shared<platform::UIView>(CGRect{0, 0, 200, 100});
   VMLoginLoadingView::loadMessage("");
   VMLoginLoadingView::loadIndicatorViewInView(view);
@@ -80,7 +80,7 @@ TEST_F(LoadingViewTest, MessagesAndBackground) {
   EXPECT_EQ(overlay->backgroundColor, UIColor::redColor());
 }
 
-TEST_F(LoadingViewTest, RemovalDropsSpinnerAndLabelAndKeepsTheBox) {
+TEST_F(VMLoginLoadingViewTest, RemovalDropsSpinnerAndLabelAndKeepsTheBox) {
   auto first = std::make_shared<platform::UIView>(CGRect{0, 0, 320, 480});
   VMLoginLoadingView::loadIndicatorViewInView(first);
   auto box = overlay->mainView();
@@ -108,7 +108,7 @@ TEST_F(LoadingViewTest, RemovalDropsSpinnerAndLabelAndKeepsTheBox) {
   EXPECT_EQ(overlay->indicatorView()->center(), (CGPoint{240, 160}));
 }
 
-TEST_F(LoadingViewTest, PicksTheFirstWindowOfAWindowSubclassElseTheKeyWindow) {
+TEST_F(VMLoginLoadingViewTest, PicksTheFirstWindowOfAWindowSubclassElseTheKeyWindow) {
   auto& app = platform::UIApplication::sharedApplication();
   auto key = std::make_shared<platform::UIWindow>(CGRect{0, 0, 320, 480});
   app.setKeyWindow(key);

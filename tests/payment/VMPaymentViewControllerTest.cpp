@@ -8,7 +8,10 @@ namespace {
 
 using Events = std::vector<std::string>;
 
-TEST_F(PaymentScreenTest, CloseAfterTheLoadGivesUpTheOrderThenTheScreenGoesThenResultZero) {
+class VMPaymentViewControllerTest : public PaymentScreenTest {};
+
+TEST_F(VMPaymentViewControllerTest,
+       CloseAfterTheLoadGivesUpTheOrderThenTheScreenGoesThenResultZero) {
   show(0);
   waitForPage("/pay/index.aspx");
   EXPECT_EQ(screen_->navigationItem().title, "充值中心");
@@ -23,7 +26,7 @@ TEST_F(PaymentScreenTest, CloseAfterTheLoadGivesUpTheOrderThenTheScreenGoesThenR
     EXPECT_TRUE(logged(entry)) << entry;
 }
 
-TEST_F(PaymentScreenTest, AReportTheDelegateLacksIsSkippedAndTheScreenStillCloses) {
+TEST_F(VMPaymentViewControllerTest, AReportTheDelegateLacksIsSkippedAndTheScreenStillCloses) {
   flow_->lacks = VMPaymentViewControllerDelegate::Selector::viewControllerPaymentWithOption;
   show(0);
   waitForPage("/pay/index.aspx");
@@ -31,7 +34,7 @@ TEST_F(PaymentScreenTest, AReportTheDelegateLacksIsSkippedAndTheScreenStillClose
   EXPECT_EQ(flow_->events, (Events{"result 0 支付未完成 (gone)"}));
 }
 
-TEST_F(PaymentScreenTest, EachShowTypeGoesAwayItsOwnWay) {
+TEST_F(VMPaymentViewControllerTest, EachShowTypeGoesAwayItsOwnWay) {
   for (long type : {0L, 1L, 2L}) {
     flow_->events.clear();
     show(type);
@@ -46,7 +49,7 @@ TEST_F(PaymentScreenTest, EachShowTypeGoesAwayItsOwnWay) {
   }
 }
 
-TEST_F(PaymentScreenTest, BackGoesBackInTheHistoryElseCloses) {
+TEST_F(VMPaymentViewControllerTest, BackGoesBackInTheHistoryElseCloses) {
   show(0);
   waitForPage("/pay/index.aspx");
   pageNavigate(sim_.url(sim::Site::Recharge, "/pay/help.aspx"));
@@ -58,7 +61,7 @@ TEST_F(PaymentScreenTest, BackGoesBackInTheHistoryElseCloses) {
   EXPECT_EQ(flow_->events, (Events{"option 1 放弃订单 (shown)", "result 0 支付未完成 (gone)"}));
 }
 
-TEST_F(PaymentScreenTest, AlipayRouteThroughReportAndPostBackEndsInSuccess) {
+TEST_F(VMPaymentViewControllerTest, AlipayRouteThroughReportAndPostBackEndsInSuccess) {
   show(0);
   waitForPage("/pay/index.aspx");
   pageNavigate(sim_.alipayMarkerURL("out_trade_no=\"N1\"&total_fee=\"6\""));
@@ -91,7 +94,7 @@ TEST_F(PaymentScreenTest, AlipayRouteThroughReportAndPostBackEndsInSuccess) {
             (Events{"alipay 9000", "option 2 返回游戏 (shown)", "result 9000 支付成功 (gone)"}));
 }
 
-TEST_F(PaymentScreenTest, AlipayHandBackOtherThanSuccessLoadsNothing) {
+TEST_F(VMPaymentViewControllerTest, AlipayHandBackOtherThanSuccessLoadsNothing) {
   show(2);
   waitForPage("/pay/index.aspx");
   pageNavigate(sim_.alipayMarkerURL("o"));
@@ -113,7 +116,7 @@ TEST_F(PaymentScreenTest, AlipayHandBackOtherThanSuccessLoadsNothing) {
                                    "result 4000 支付结果未知 (gone)"}));
 }
 
-TEST_F(PaymentScreenTest, WeChatPayFailureShowsAnAlertAndGivesTheButtonsBack) {
+TEST_F(VMPaymentViewControllerTest, WeChatPayFailureShowsAnAlertAndGivesTheButtonsBack) {
   show(0);
   waitForPage("/pay/index.aspx");
   std::string payload = R"({"mhtOrderNo":"N1","mhtOrderName":"gems","mhtOrderDetail":"60",
@@ -150,7 +153,7 @@ TEST_F(PaymentScreenTest, WeChatPayFailureShowsAnAlertAndGivesTheButtonsBack) {
   EXPECT_EQ(flow_->events, (Events{"option 1 放弃订单 (shown)", "result 0 支付未完成 (gone)"}));
 }
 
-TEST_F(PaymentScreenTest, WeChatPaySuccessShowsTheSuccessPage) {
+TEST_F(VMPaymentViewControllerTest, WeChatPaySuccessShowsTheSuccessPage) {
   for (bool sandbox : {false, true}) {
     flow_->events.clear();
     VMPaymentConfig::sharedInstance().setIsSandBox(sandbox);
@@ -182,7 +185,7 @@ TEST_F(PaymentScreenTest, WeChatPaySuccessShowsTheSuccessPage) {
   }
 }
 
-TEST_F(PaymentScreenTest, MarkersCountOnlyOnThePaymentServicesOwnPages) {
+TEST_F(VMPaymentViewControllerTest, MarkersCountOnlyOnThePaymentServicesOwnPages) {
   show(0);
   waitForPage("/pay/index.aspx");
   pageNavigate(sim_.url(sim::Site::LoginPage, "/sdk2/index.html"));
@@ -209,7 +212,7 @@ TEST_F(PaymentScreenTest, MarkersCountOnlyOnThePaymentServicesOwnPages) {
 
 // A marker reached through another site's redirect is that site's, though the recharge page is
 // still the current page while the redirect is decided.
-TEST_F(PaymentScreenTest, AMarkerByWayOfAnotherSitesRedirectStartsNothing) {
+TEST_F(VMPaymentViewControllerTest, AMarkerByWayOfAnotherSitesRedirectStartsNothing) {
   testsupport::LocalHttpServer foreign;
   std::string marker = sim_.alipayMarkerURL("o");
   foreign.server().Get("/bounce", [marker](const httplib::Request&, httplib::Response& res) {
@@ -229,7 +232,7 @@ TEST_F(PaymentScreenTest, AMarkerByWayOfAnotherSitesRedirectStartsNothing) {
   EXPECT_EQ(platform::AlipaySDK::defaultService().payOrders().size(), 1u);
 }
 
-TEST_F(PaymentScreenTest, ClosingHidesTheOverlayOfARouteStillUnderWay) {
+TEST_F(VMPaymentViewControllerTest, ClosingHidesTheOverlayOfARouteStillUnderWay) {
   show(0);
   waitForPage("/pay/index.aspx");
   pageNavigate(sim_.alipayMarkerURL("o"));
@@ -239,7 +242,7 @@ TEST_F(PaymentScreenTest, ClosingHidesTheOverlayOfARouteStillUnderWay) {
   EXPECT_EQ(flow_->events.size(), 2u);
 }
 
-TEST_F(PaymentScreenTest, BackInTheForegroundWithoutAReportTheScreenComesBack) {
+TEST_F(VMPaymentViewControllerTest, BackInTheForegroundWithoutAReportTheScreenComesBack) {
   show(0);
   waitForPage("/pay/index.aspx");
   pageNavigate(sim_.alipayMarkerURL("o"));
@@ -258,7 +261,7 @@ TEST_F(PaymentScreenTest, BackInTheForegroundWithoutAReportTheScreenComesBack) {
   ASSERT_TRUE(runUntil([&] { return !flow_->alipayResults.empty(); }));
 }
 
-TEST_F(PaymentScreenTest, AReportWithinTheWaitLeavesTheForegroundAlone) {
+TEST_F(VMPaymentViewControllerTest, AReportWithinTheWaitLeavesTheForegroundAlone) {
   show(0);
   waitForPage("/pay/index.aspx");
   pageNavigate(sim_.wechatMarkerURL("{}"));
@@ -268,7 +271,7 @@ TEST_F(PaymentScreenTest, AReportWithinTheWaitLeavesTheForegroundAlone) {
   EXPECT_EQ(screen_->code(), 9000);
 }
 
-TEST_F(PaymentScreenTest, OverlayModeLayoutAndStyling) {
+TEST_F(VMPaymentViewControllerTest, OverlayModeLayoutAndStyling) {
   struct Case {
     bool styled;
     platform::UIFont titleFont;
@@ -308,7 +311,7 @@ TEST_F(PaymentScreenTest, OverlayModeLayoutAndStyling) {
   }
 }
 
-TEST_F(PaymentScreenTest, TheOverlayTakesEveryTouchWhileShown) {
+TEST_F(VMPaymentViewControllerTest, TheOverlayTakesEveryTouchWhileShown) {
   show(1);
   waitForPage("/pay/index.aspx");
   auto overlay = VMPaymentLoadingView::sharedInstance();
@@ -329,25 +332,6 @@ TEST_F(PaymentScreenTest, TheOverlayTakesEveryTouchWhileShown) {
   VMPaymentLoadingView::removeIndicatorView();
   ASSERT_TRUE(tap("关闭"));
   EXPECT_EQ(flow_->events.size(), 2u);
-}
-
-TEST(VMPaymentColourTest, ColourTexts) {
-  using platform::UIColor;
-  struct Case {
-    const char* text;
-    std::optional<UIColor> colour;
-  } cases[] = {
-      {"00FF7F", UIColor::colorWithRed(0, 1, 127 / 255.0, 1)},
-      {"1A2B3C", UIColor::colorWithRed(26 / 255.0, 43 / 255.0, 60 / 255.0, 1)},
-      {"1a2b3cFFFF", UIColor::colorWithRed(26 / 255.0, 43 / 255.0, 60 / 255.0, 1)},
-      {"FFF", std::nullopt},
-      {"", std::nullopt},
-      {"GG0000", std::nullopt},
-      {"#FF000", std::nullopt},
-      {"00 0FF", std::nullopt},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(VMPaymentViewController::colorWithHexColor(c.text), c.colour) << c.text;
 }
 
 }  // namespace

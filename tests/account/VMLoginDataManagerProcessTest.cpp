@@ -5,7 +5,7 @@ namespace {
 
 using accounttest::SavedAccountsTest;
 
-class SavedAccountsProcessTest : public SavedAccountsTest {
+class VMLoginDataManagerProcessTest : public SavedAccountsTest {
  protected:
   testsupport::ProcessResult probe(std::vector<std::string> args) {
     args.insert(args.begin(), home.path().string());
@@ -13,7 +13,7 @@ class SavedAccountsProcessTest : public SavedAccountsTest {
   }
 };
 
-TEST_F(SavedAccountsProcessTest, AccountsAddedByOneProcessAreReadByTheNext) {
+TEST_F(VMLoginDataManagerProcessTest, AccountsAddedByOneProcessAreReadByTheNext) {
   // Nothing of this process holds the keychain open while the others run.
   platform::SecKeychainReset();
   const char* canary = "tok-canary-5512";

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 using testsupport::TempDir;
 using testsupport::writeFile;
 
-TEST(PaymentLogHostTest, ASpecialFileAtTheLogPathHoldsUpNeitherThePaymentNorTheWayOut) {
+TEST(VMPaymentLoggerHostTest, ASpecialFileAtTheLogPathHoldsUpNeitherThePaymentNorTheWayOut) {
   testsupport::TestBundle bundle;
   writeFile(bundle / "src/main.lua",
             "SDKUtil:payment('{\"areaId\": \"3\", \"roleId\": 77, \"price\": 6, \"sdkUserId\": "

@@ -9,7 +9,7 @@ namespace {
 
 using platform::Value;
 
-class QuickLoginTest : public devicetest::DeviceTest {
+class VMLoginDataManagerQuickLoginTest : public devicetest::DeviceTest {
  protected:
   void SetUp() override {
     DeviceTest::SetUp();
@@ -37,7 +37,7 @@ class QuickLoginTest : public devicetest::DeviceTest {
   }
 };
 
-TEST_F(QuickLoginTest, FirstURLSchemeOfTheFirstURLType) {
+TEST_F(VMLoginDataManagerQuickLoginTest, FirstURLSchemeOfTheFirstURLType) {
   struct Case {
     const char* name;
     std::optional<Value> types;
@@ -62,7 +62,7 @@ TEST_F(QuickLoginTest, FirstURLSchemeOfTheFirstURLType) {
   }
 }
 
-TEST_F(QuickLoginTest, HandOffOpensTheCompanionOrTellsThePlayer) {
+TEST_F(VMLoginDataManagerQuickLoginTest, HandOffOpensTheCompanionOrTellsThePlayer) {
   setURLTypes(Value(Value::Array{schemes(Value::Array{"vm1297042507"})}));
   auto& app = platform::UIApplication::sharedApplication();
   VMLoginDataManager m;
@@ -84,7 +84,7 @@ TEST_F(QuickLoginTest, HandOffOpensTheCompanionOrTellsThePlayer) {
   EXPECT_EQ(alerts[0].buttons, std::vector<std::string>{"取消"});
 }
 
-TEST_F(QuickLoginTest, ReturnURLItemsByPosition) {
+TEST_F(VMLoginDataManagerQuickLoginTest, ReturnURLItemsByPosition) {
   using R = VMQuickLoginReturn;
   struct Case {
     const char* name;
@@ -126,7 +126,7 @@ TEST_F(QuickLoginTest, ReturnURLItemsByPosition) {
   }
 }
 
-TEST_F(QuickLoginTest, ReturnWithoutSchemeSeparatorKeepsTheLastAccountItems) {
+TEST_F(VMLoginDataManagerQuickLoginTest, ReturnWithoutSchemeSeparatorKeepsTheLastAccountItems) {
   VMLoginDataManager m;
   m.quickLoginWithOpenURL("vm://option=logout&accountID=7&accountSession=s7&accountName=n7",
                           "com.velmora.ironmarch");
@@ -137,7 +137,7 @@ TEST_F(QuickLoginTest, ReturnWithoutSchemeSeparatorKeepsTheLastAccountItems) {
   EXPECT_EQ(m.accountName(), "n7");
 }
 
-TEST_F(QuickLoginTest, FormEncodesEachValueAndSignsTheRawValues) {
+TEST_F(VMLoginDataManagerQuickLoginTest, FormEncodesEachValueAndSignsTheRawValues) {
   platform::Settings::shared().set("login.quickLoginAppKey", "ABCDEFGHIJKL0123456789ABCDEF0");
   VMLoginDataManager m;
   m.configSDkWithAppid(1297042507, true, true, false, std::nullopt, std::nullopt, std::nullopt);
@@ -153,7 +153,7 @@ TEST_F(QuickLoginTest, FormEncodesEachValueAndSignsTheRawValues) {
                                       "ABCDEFGHIJKL0123456789ABCDEF0"));
 }
 
-TEST_F(QuickLoginTest, ServiceDefaultsAreHttps) {
+TEST_F(VMLoginDataManagerQuickLoginTest, ServiceDefaultsAreHttps) {
   platform::Settings::shared().clear();
   EXPECT_EQ(kQuickLoginURL().rfind("https://", 0), 0u);
   EXPECT_NE(kQuickLoginURL().find("/oauth/OAuthToken.asmx/TelUserLogin"), std::string::npos);

@@ -4,44 +4,13 @@
 #include "payment/VMPaymentConfig.h"
 #include "payment/VMPaymentDelegate.h"
 #include "payment/VMPaymentObject.h"
-#include "platform/Json.h"
 #include "platform/Settings.h"
 
 namespace {
 
 using platform::Value;
 
-Value json(const char* text) {
-  auto v = platform::parseJson(text);
-  EXPECT_TRUE(v) << text;
-  return v ? *v : Value();
-}
-
-std::vector<Value> fields(const VMPaymentObject& o) {
-  return {o.sourceType(), o.gameID(),    o.areaID(),    o.userID(),      o.roleID(),
-          o.price(),      o.goodsName(), o.productId(), o.productName(), o.productMemo()};
-}
-
-TEST(VMPaymentObjectTest, AbsentDictionaryOrKeysGiveZeroAndEmptyTexts) {
-  std::vector<Value> defaults = {Value(0), "", "", "", "", "", "", "", "", ""};
-  Value empty = Value::Dictionary{};
-  // "PaymentGameID" with a capital P is not the game id key.
-  Value wrongCase = json(R"({"PaymentGameID": "g1"})");
-  for (const Value* data : std::vector<const Value*>{nullptr, &empty, &wrongCase}) {
-    EXPECT_EQ(fields(VMPaymentObject(data)), defaults);
-  }
-}
-
-TEST(VMPaymentObjectTest, KeepsEachValueUnconverted) {
-  Value data = json(R"({"kPaymentSourceType": -1, "paymentGameID": "g", "PaymentAreaID": "a",
-      "PaymentUserID": "u", "PaymentRoleID": "r", "PaymentPrice": 6, "PaymentGoodsName": null,
-      "PaymentProductId": "pid", "PaymentProductName": "pn", "PaymentProductMemo": "m"})");
-  std::vector<Value> expected = {Value(-1), "g",     "a",   "u",  "r",
-                                 Value(6),  Value(), "pid", "pn", "m"};
-  EXPECT_EQ(fields(VMPaymentObject(&data)), expected);
-}
-
-TEST(VMPaymentRecordsTest, NewRecordsStartEmpty) {
+TEST(VMPaymentConfigTest, NewRecordsStartEmpty) {
   VMPaymentCPData cp;
   EXPECT_EQ(cp.paymentAmount(), 0);
   EXPECT_EQ(cp.paymentAppID(), 0);
@@ -51,7 +20,7 @@ TEST(VMPaymentRecordsTest, NewRecordsStartEmpty) {
   EXPECT_EQ(&VMPaymentConfig::sharedInstance(), &VMPaymentConfig::sharedInstance());
 }
 
-TEST(VMPaymentRecordsTest, ResultAndOptionDictionaries) {
+TEST(VMPaymentConfigTest, ResultAndOptionDictionaries) {
   struct Case {
     int code;
     const char* text;
@@ -70,7 +39,7 @@ TEST(VMPaymentRecordsTest, ResultAndOptionDictionaries) {
             (Value(Value::Dictionary{{"optionCode", 2}, {"messageInfo", "返回游戏"}})));
 }
 
-TEST(VMPaymentRecordsTest, AddressesAreSettingsAndTheMarkerHostFollowsTheProductionOne) {
+TEST(VMPaymentConfigTest, AddressesAreSettingsAndTheMarkerHostFollowsTheProductionOne) {
   auto& settings = platform::Settings::shared();
   settings.clear();
   EXPECT_EQ(payment::paymentURL().rfind("https://", 0), 0u);

@@ -6,7 +6,7 @@ namespace {
 
 using devicetest::DeviceTest;
 
-class LoginHardwareTest : public DeviceTest {
+class UIDeviceLoginHardwareTest : public DeviceTest {
  protected:
   void device(const std::string& machine, double width) {
     profile(R"({"machine": ")" + machine + R"(", "screen": {"width": )" + std::to_string(width) +
@@ -14,7 +14,7 @@ class LoginHardwareTest : public DeviceTest {
   }
 };
 
-TEST_F(LoginHardwareTest, ModelTableInOrder) {
+TEST_F(UIDeviceLoginHardwareTest, ModelTableInOrder) {
   struct Case {
     const char* machine;
     double width;
@@ -54,7 +54,7 @@ TEST_F(LoginHardwareTest, ModelTableInOrder) {
   }
 }
 
-TEST_F(LoginHardwareTest, BluetoothByModelNumber) {
+TEST_F(UIDeviceLoginHardwareTest, BluetoothByModelNumber) {
   for (int64_t type = -1; type <= 33; ++type) {
     bool expected =
         (type >= 6 && type <= 10) || type == 16 || type == 17 || (type >= 19 && type <= 22);
@@ -66,14 +66,14 @@ TEST_F(LoginHardwareTest, BluetoothByModelNumber) {
   EXPECT_TRUE(UIDeviceLoginHardware::bluetoothCheck());
 }
 
-TEST_F(LoginHardwareTest, NamesOutsideTheTableAreUnknown) {
+TEST_F(UIDeviceLoginHardwareTest, NamesOutsideTheTableAreUnknown) {
   EXPECT_EQ(UIDeviceLoginHardware::platformStringFor(4), "Apple TV Simulator");
   EXPECT_EQ(UIDeviceLoginHardware::platformStringFor(27), "Apple TV 4G");
   EXPECT_EQ(UIDeviceLoginHardware::platformStringFor(-1), "Unknown iOS device");
   EXPECT_EQ(UIDeviceLoginHardware::platformStringFor(33), "Unknown iOS device");
 }
 
-TEST_F(LoginHardwareTest, UnknownParameterIsEmpty) {
+TEST_F(UIDeviceLoginHardwareTest, UnknownParameterIsEmpty) {
   EXPECT_EQ(UIDeviceLoginHardware::getSysInfoByName("hw.nosuchthing"), "");
   EXPECT_EQ(UIDeviceLoginHardware::getSysInfoByName(""), "");
 }

@@ -1,25 +1,9 @@
-// The configuration and result records.
+// The result record.
 #include <gtest/gtest.h>
 
-#include "account/VMLoginConfig.h"
 #include "account/VMLoginResult.h"
 
 namespace {
-
-TEST(VMLoginConfigTest, NewRecordHoldsZeroNoAndAbsentTextsAndCopiesTexts) {
-  VMLoginConfig config;
-  EXPECT_EQ(config.loginAppID(), 0);
-  EXPECT_FALSE(config.loginIsShowTourist() || config.loginIsIRM() || config.loginIsTestSdk());
-  EXPECT_FALSE(config.TLKey() || config.loginMainChannel() || config.loginSecoChannel() ||
-               config.loginRegCode());
-
-  std::string channel = "appstore";
-  config.setLoginMainChannel(channel);
-  channel += "-changed";
-  VMLoginConfig copy = config;
-  copy.setLoginMainChannel("other");
-  EXPECT_EQ(config.loginMainChannel(), "appstore");
-}
 
 TEST(VMLoginResultTest, DescriptionNamesTheTypeAndNeverShowsTheToken) {
   auto fresh = VMLoginResult::init();

@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::TempDir;
 
-TEST(SavedAccountsHostTest, AFormerAccountsFileOfAnotherKindNeitherHoldsUpNorEndsTheLaunch) {
+TEST(VMLoginDataManagerHostTest, AFormerAccountsFileOfAnotherKindNeitherHoldsUpNorEndsTheLaunch) {
   testsupport::TestBundle bundle;
   testsupport::writeFile(bundle / "src/main.lua", "print('up')\n");
   struct Case {

@@ -23,7 +23,7 @@ const char kReturn[] =
     "&accountName=%E7%8E%A9%E5%AE%B6%20one%2Btwo";
 const char kName[] = "玩家 one+two";
 
-class QuickLoginFlowTest : public devicetest::DeviceTest {
+class VMLoginDataManagerQuickLoginFlowTest : public devicetest::DeviceTest {
  protected:
   void SetUp() override {
     DeviceTest::SetUp();
@@ -108,7 +108,7 @@ class QuickLoginFlowTest : public devicetest::DeviceTest {
   std::vector<std::string> traces_;
 };
 
-TEST_F(QuickLoginFlowTest, SignsInOverHttpAndHttps) {
+TEST_F(VMLoginDataManagerQuickLoginFlowTest, SignsInOverHttpAndHttps) {
   for (bool https : {false, true}) {
     SCOPED_TRACE(https ? "https" : "http");
     platform::Settings::shared().clear();
@@ -162,7 +162,7 @@ TEST_F(QuickLoginFlowTest, SignsInOverHttpAndHttps) {
   }
 }
 
-TEST_F(QuickLoginFlowTest, HttpsRefusedWithoutTheCaFile) {
+TEST_F(VMLoginDataManagerQuickLoginFlowTest, HttpsRefusedWithoutTheCaFile) {
   startSim({}, true);
   platform::Settings::shared().set("tls.caFile", "");
   auto outcome = quickLogin();
@@ -171,7 +171,7 @@ TEST_F(QuickLoginFlowTest, HttpsRefusedWithoutTheCaFile) {
   EXPECT_FALSE(outcome->info);
 }
 
-TEST_F(QuickLoginFlowTest, NoIPv4AddressSignsTheTextError) {
+TEST_F(VMLoginDataManagerQuickLoginFlowTest, NoIPv4AddressSignsTheTextError) {
   startSim();
   profile(R"({"interfaces": {"en0": null, "pdp_ip0": "100.64.0.9"}})");
   auto outcome = quickLogin();
@@ -184,7 +184,7 @@ TEST_F(QuickLoginFlowTest, NoIPv4AddressSignsTheTextError) {
                                   sim_->options().quickLoginAppKey));
 }
 
-TEST_F(QuickLoginFlowTest, ReplyFaults) {
+TEST_F(VMLoginDataManagerQuickLoginFlowTest, ReplyFaults) {
   startSim();
   struct Case {
     const char* fault;
@@ -213,7 +213,7 @@ TEST_F(QuickLoginFlowTest, ReplyFaults) {
   EXPECT_TRUE(quickLogin()->error);
 }
 
-TEST_F(QuickLoginFlowTest, SlowReplyWithinTheTimeOutSucceedsAndPastItFails) {
+TEST_F(VMLoginDataManagerQuickLoginFlowTest, SlowReplyWithinTheTimeOutSucceedsAndPastItFails) {
   sim::Options options;
   options.slowDelay = std::chrono::milliseconds(300);
   startSim(options);
@@ -231,7 +231,7 @@ TEST_F(QuickLoginFlowTest, SlowReplyWithinTheTimeOutSucceedsAndPastItFails) {
   EXPECT_EQ(outcome->error->code, platform::NSURLErrorTimedOut);
 }
 
-TEST_F(QuickLoginFlowTest, ReturnsThatAreNoLoginSendNothing) {
+TEST_F(VMLoginDataManagerQuickLoginFlowTest, ReturnsThatAreNoLoginSendNothing) {
   startSim();
   auto outcome = std::make_shared<Outcome>();
   auto m = store(outcome);
@@ -252,7 +252,7 @@ TEST_F(QuickLoginFlowTest, ReturnsThatAreNoLoginSendNothing) {
   EXPECT_EQ(outcome->calls, 1);
 }
 
-TEST_F(QuickLoginFlowTest, NoSecretInAnyLogOrTraceLine) {
+TEST_F(VMLoginDataManagerQuickLoginFlowTest, NoSecretInAnyLogOrTraceLine) {
   sim::Options options;
   options.quickLoginToken = "qtok-canary-4401";
   options.quickLoginAppKey = "CANARYAPPKEYA0123456789ABCDEF";
