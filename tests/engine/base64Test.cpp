@@ -24,14 +24,14 @@ const std::pair<const char*, const char*> kRfc4648[] = {
     {"foobar", "Zm9vYmFy"},
 };
 
-TEST(Base64, Rfc4648Vectors) {
+TEST(base64Test, Rfc4648Vectors) {
   for (auto [plain, text] : kRfc4648) {
     EXPECT_EQ(base64EncodeString(plain), text);
     EXPECT_EQ(base64DecodeString(text), std::optional<std::string>(plain)) << text;
   }
 }
 
-TEST(Base64, EveryByteValueRoundTrips) {
+TEST(base64Test, EveryByteValueRoundTrips) {
   std::string all;
   for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
   for (size_t cut : {254, 255, 256}) {
@@ -44,7 +44,7 @@ TEST(Base64, EveryByteValueRoundTrips) {
   }
 }
 
-TEST(Base64, LenientDecodingRules) {
+TEST(base64Test, LenientDecodingRules) {
   struct Case {
     const char* text;
     std::optional<std::string> bytes;
@@ -68,7 +68,7 @@ struct FreeDeleter {
   void operator()(void* p) const { std::free(p); }
 };
 
-TEST(Base64, CStyleFormsTerminateAndReportErrors) {
+TEST(base64Test, CStyleFormsTerminateAndReportErrors) {
   char* text = nullptr;
   int n = cocos2d::base64Encode(reinterpret_cast<const unsigned char*>("fooba"), 5, &text);
   std::unique_ptr<char, FreeDeleter> ownText(text);

@@ -34,7 +34,7 @@ int glue(lua_State* L) {
   });
 }
 
-class ToluaTest : public ::testing::Test {
+class toluaTest : public ::testing::Test {
  protected:
   void SetUp() override {
     L = luaL_newstate();
@@ -67,7 +67,7 @@ class ToluaTest : public ::testing::Test {
   lua_State* L = nullptr;
 };
 
-TEST_F(ToluaTest, ArgumentTestsAndErrorText) {
+TEST_F(toluaTest, ArgumentTestsAndErrorText) {
   struct Case {
     const char* code;
     const char* expected;
@@ -88,7 +88,7 @@ TEST_F(ToluaTest, ArgumentTestsAndErrorText) {
   for (const auto& c : cases) EXPECT_EQ(run(c.code), c.expected) << c.code;
 }
 
-TEST_F(ToluaTest, BindingGlue) {
+TEST_F(toluaTest, BindingGlue) {
   struct Case {
     const char* code;
     std::string expected;

@@ -49,7 +49,7 @@ void referenceBtea(uint32_t* v, int n, const uint32_t key[4]) {
 
 }  // namespace
 
-TEST(XxteaTest, PublishedVectorZeroKeyZeroBlock) {
+TEST(xxteaTest, PublishedVectorZeroKeyZeroBlock) {
   uint32_t v[2] = {0, 0};
   const uint32_t k[4] = {0, 0, 0, 0};
   cocos2d::xxteaEncryptWords(v, 2, k);
@@ -60,7 +60,7 @@ TEST(XxteaTest, PublishedVectorZeroKeyZeroBlock) {
   EXPECT_EQ(v[1], 0u);
 }
 
-TEST(XxteaTest, MatchesReferenceRoutineForManyLengths) {
+TEST(xxteaTest, MatchesReferenceRoutineForManyLengths) {
   const uint32_t k[4] = {0x08040201, 0x80402010, 0xf8fcfeff, 0x80c0e0f0};
   for (int n = 2; n <= 16; ++n) {
     std::vector<uint32_t> a(static_cast<size_t>(n)), b;
@@ -76,7 +76,7 @@ TEST(XxteaTest, MatchesReferenceRoutineForManyLengths) {
   }
 }
 
-TEST(XxteaTest, ByteFormatRoundTripsAndRejectsDamage) {
+TEST(xxteaTest, ByteFormatRoundTripsAndRejectsDamage) {
   for (std::string plain : std::vector<std::string>{
            "a", "abcd", "print('hello from an encrypted chunk')", std::string(1000, 'z')}) {
     std::string c = cocos2d::xxteaEncrypt(plain, "RBmistval");

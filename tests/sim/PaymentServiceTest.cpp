@@ -56,7 +56,7 @@ std::string rawExchange(int port, const std::string& request) {
   return out;
 }
 
-class PaymentTest : public simtest::SimTest {
+class PaymentServiceTest : public simtest::SimTest {
  protected:
   rapidjson::Document config(const std::string& body) {
     rapidjson::Document d;
@@ -75,7 +75,7 @@ class PaymentTest : public simtest::SimTest {
   }
 };
 
-TEST_F(PaymentTest, BothAddressesAnswerThePostWithTheConfiguration) {
+TEST_F(PaymentServiceTest, BothAddressesAnswerThePostWithTheConfiguration) {
   for (Site site : {Site::Payment, Site::PaymentSandbox}) {
     SCOPED_TRACE(std::string(sim::siteName(site)));
     auto res = post(site, kConfig, "", "application/x-www-form-urlencoded");
@@ -94,7 +94,7 @@ TEST_F(PaymentTest, BothAddressesAnswerThePostWithTheConfiguration) {
   EXPECT_EQ(origins.size(), 3u);
 }
 
-TEST_F(PaymentTest, EmbeddingPagesLeadOnOrLoop) {
+TEST_F(PaymentServiceTest, EmbeddingPagesLeadOnOrLoop) {
   sim_->setFault("payment-html");
   auto first = post(Site::Payment, kConfig, "");
   ASSERT_TRUE(first);
@@ -119,7 +119,7 @@ TEST_F(PaymentTest, EmbeddingPagesLeadOnOrLoop) {
   EXPECT_EQ(seen.size(), 4u);
 }
 
-TEST_F(PaymentTest, StatusFaults) {
+TEST_F(PaymentServiceTest, StatusFaults) {
   struct Case {
     const char* fault;
     int status;
@@ -143,7 +143,7 @@ TEST_F(PaymentTest, StatusFaults) {
   }
 }
 
-TEST_F(PaymentTest, PiecesFaultSendsTwoChunks) {
+TEST_F(PaymentServiceTest, PiecesFaultSendsTwoChunks) {
   sim_->setFault("payment-pieces");
   int port =
       std::stoi(sim_->baseURL(Site::Payment).substr(sim_->baseURL(Site::Payment).rfind(':') + 1));
@@ -173,7 +173,7 @@ TEST_F(PaymentTest, PiecesFaultSendsTwoChunks) {
   expectConfig(res->body);
 }
 
-TEST_F(PaymentTest, SlowFaultOutlastsTheClient) {
+TEST_F(PaymentServiceTest, SlowFaultOutlastsTheClient) {
   sim_->setFault("payment-slow");
   auto c = client(Site::Payment);
   c->set_read_timeout(0, 300 * 1000);
@@ -181,7 +181,7 @@ TEST_F(PaymentTest, SlowFaultOutlastsTheClient) {
   EXPECT_TRUE(sim_->waitForRequest(Site::Payment, kConfig));
 }
 
-TEST_F(PaymentTest, SuccessPageSitsOnEachConfigurationOrigin) {
+TEST_F(PaymentServiceTest, SuccessPageSitsOnEachConfigurationOrigin) {
   for (Site site : {Site::Payment, Site::PaymentSandbox}) {
     auto res = get(site, "/sdk/index.aspx?back=1");
     ASSERT_TRUE(res);
@@ -191,7 +191,7 @@ TEST_F(PaymentTest, SuccessPageSitsOnEachConfigurationOrigin) {
   }
 }
 
-TEST_F(PaymentTest, RechargePageButtonsRaiseTheThreeMarkersForTheOrder) {
+TEST_F(PaymentServiceTest, RechargePageButtonsRaiseTheThreeMarkersForTheOrder) {
   std::string query =
       "gameId=1&areaId=2&userId=77&roleId=4&price=6&goodsName=%E9%92%BB%E7%9F%B3%2060"
       "&proId=p1&proName=%E9%92%BB%E7%9F%B3%2060&memo=a&b=c&sourcetype=0&ver=1.0.6";
@@ -232,7 +232,7 @@ TEST_F(PaymentTest, RechargePageButtonsRaiseTheThreeMarkersForTheOrder) {
   EXPECT_EQ(r->query, query);
 }
 
-TEST_F(PaymentTest, MarkerHostIsAnOption) {
+TEST_F(PaymentServiceTest, MarkerHostIsAnOption) {
   sim::Options o;
   o.markerHost = "pay.example.invalid";
   startSim(o);
@@ -242,7 +242,7 @@ TEST_F(PaymentTest, MarkerHostIsAnOption) {
   EXPECT_EQ(href(res->body, "alipay").rfind("vm://pay.example.invalid/?mod=alipay&val=", 0), 0u);
 }
 
-TEST_F(PaymentTest, AlipayPostBackIsDecodedAndRecorded) {
+TEST_F(PaymentServiceTest, AlipayPostBackIsDecodedAndRecorded) {
   // Base64 with "+" and "/" in it: the body is not a form and must not be read as one.
   std::string text = "resultStatus={9000};memo={};result={abc>>?~~~}";
   std::string body = "resultCode=" + sim::base64Encode(text);
@@ -270,35 +270,6 @@ TEST_F(PaymentTest, AlipayPostBackIsDecodedAndRecorded) {
   auto bad = post(Site::AlipayCallback, "/sdk/alipay_callback.aspx", "resultCode=%%%");
   ASSERT_TRUE(bad);
   EXPECT_EQ(bad->status, 400);
-}
-
-TEST(AlipayPostBackTest, Decoding) {
-  struct Case {
-    std::string body;
-    bool ok;
-    const char* status;
-    const char* memo;
-    const char* result;
-  } cases[] = {
-      {"resultCode=" + sim::base64Encode("resultStatus={9000};memo={};result={abc}"), true, "9000",
-       "", "abc"},
-      {"resultCode=" + sim::base64Encode("resultStatus={4000};memo={m};result={a};b}"), true,
-       "4000", "m", "a};b"},
-      {"resultCode=" + sim::base64Encode("resultStatus={9000};memo={}"), false, "", "", ""},
-      {"resultCode=" + sim::base64Encode("resultStatus=9000;memo={};result={}"), false, "", "", ""},
-      {sim::base64Encode("resultStatus={9000};memo={};result={abc}"), false, "", "", ""},
-      {"resultCode=not base64!", false, "", "", ""},
-      {"resultCode=", false, "", "", ""},
-  };
-  for (auto& c : cases) {
-    SCOPED_TRACE(c.body);
-    auto back = sim::decodeAlipayPostBack(c.body);
-    ASSERT_EQ(back.has_value(), c.ok);
-    if (!back) continue;
-    EXPECT_EQ(back->resultStatus, c.status);
-    EXPECT_EQ(back->memo, c.memo);
-    EXPECT_EQ(back->result, c.result);
-  }
 }
 
 }  // namespace

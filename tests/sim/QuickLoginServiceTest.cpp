@@ -56,9 +56,9 @@ std::string tokenOf(const std::string& json) {
   return d["token"].GetString();
 }
 
-class QuickLoginTest : public simtest::SimTest {};
+class QuickLoginServiceTest : public simtest::SimTest {};
 
-TEST_F(QuickLoginTest, SignedFormsGetTheTokenOthersTheFailure) {
+TEST_F(QuickLoginServiceTest, SignedFormsGetTheTokenOthersTheFailure) {
   const std::string key = sim_->options().quickLoginAppKey;
   Form awkward;
   awkward.account = "a&b=c d+";  // sent percent-encoded; signed over the raw value
@@ -96,7 +96,7 @@ TEST_F(QuickLoginTest, SignedFormsGetTheTokenOthersTheFailure) {
   EXPECT_EQ(sim_->requests(Site::Login, kPath).size(), std::size(cases));
 }
 
-TEST_F(QuickLoginTest, TheSigningConstantIsAnOption) {
+TEST_F(QuickLoginServiceTest, TheSigningConstantIsAnOption) {
   sim::Options o;
   o.quickLoginAppKey = "ABCDEFGHIJKL0123456789ABCDEF0";
   startSim(o);
@@ -107,7 +107,7 @@ TEST_F(QuickLoginTest, TheSigningConstantIsAnOption) {
   EXPECT_EQ(tokenOf(readXml(old->body).text), "");
 }
 
-TEST_F(QuickLoginTest, SplitReplyJoinsToTheSameJson) {
+TEST_F(QuickLoginServiceTest, SplitReplyJoinsToTheSameJson) {
   std::string body = Form{}.body(sim_->options().quickLoginAppKey);
   auto plain = post(Site::Login, kPath, body);
   sim_->setFault("quick-login-split");
@@ -122,7 +122,7 @@ TEST_F(QuickLoginTest, SplitReplyJoinsToTheSameJson) {
   EXPECT_EQ(tokenOf(b.text), sim_->options().quickLoginToken);
 }
 
-TEST_F(QuickLoginTest, EntityReplyDeclaresNestedEntities) {
+TEST_F(QuickLoginServiceTest, EntityReplyDeclaresNestedEntities) {
   sim_->setFault("quick-login-entity");
   auto res = post(Site::Login, kPath, Form{}.body(sim_->options().quickLoginAppKey));
   ASSERT_TRUE(res);
@@ -135,7 +135,7 @@ TEST_F(QuickLoginTest, EntityReplyDeclaresNestedEntities) {
             std::string::npos);
 }
 
-TEST_F(QuickLoginTest, FaultRepliesCarryNoToken) {
+TEST_F(QuickLoginServiceTest, FaultRepliesCarryNoToken) {
   std::string body = Form{}.body(sim_->options().quickLoginAppKey);
   struct Case {
     const char* fault;
@@ -161,7 +161,7 @@ TEST_F(QuickLoginTest, FaultRepliesCarryNoToken) {
   }
 }
 
-TEST_F(QuickLoginTest, SlowReplyOutlastsTheClientAndEndsWithTheStop) {
+TEST_F(QuickLoginServiceTest, SlowReplyOutlastsTheClientAndEndsWithTheStop) {
   sim_->setFault("quick-login-slow");
   auto c = client(Site::Login);
   c->set_read_timeout(0, 300 * 1000);
@@ -173,7 +173,7 @@ TEST_F(QuickLoginTest, SlowReplyOutlastsTheClientAndEndsWithTheStop) {
   sim_->stop();  // must not wait out the slow delay (65 s by default)
 }
 
-TEST_F(QuickLoginTest, SlowReplyArrivesWhenTheClientWaits) {
+TEST_F(QuickLoginServiceTest, SlowReplyArrivesWhenTheClientWaits) {
   sim::Options o;
   o.slowDelay = std::chrono::milliseconds(200);
   startSim(o);

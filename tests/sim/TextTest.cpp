@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(SimTextTest, Base64DecodesOnlyCanonicalText) {
+TEST(TextTest, Base64DecodesOnlyCanonicalText) {
   struct Case {
     const char* text;
     std::optional<std::string> bytes;
@@ -27,7 +27,7 @@ TEST(SimTextTest, Base64DecodesOnlyCanonicalText) {
   for (auto& c : cases) EXPECT_EQ(sim::base64Decode(c.text), c.bytes) << c.text;
 }
 
-TEST(SimTextTest, PercentDecodingAndRepair) {
+TEST(TextTest, PercentDecodingAndRepair) {
   EXPECT_EQ(sim::percentDecode("a%20b+c%zz%4", true), "a b c%zz%4");
   EXPECT_EQ(sim::percentDecode("a+b", false), "a+b");
   EXPECT_EQ(sim::formValue("x=1&acAccount=a%26b%3Dc&y", "acAccount"), "a&b=c");
@@ -38,7 +38,7 @@ TEST(SimTextTest, PercentDecodingAndRepair) {
   EXPECT_EQ(sim::toValidUtf8("\xe2\x82"), "\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
-TEST(SimTextTest, ScriptLiteralsAndTemplates) {
+TEST(TextTest, ScriptLiteralsAndTemplates) {
   struct Case {
     const char* text;
     const char* literal;

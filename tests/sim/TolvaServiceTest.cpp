@@ -9,7 +9,7 @@ using sim::Site;
 
 namespace {
 
-class TolvaTest : public simtest::SimTest {
+class TolvaServiceTest : public simtest::SimTest {
  protected:
   std::string accessTokenTarget(const std::string& code, const std::string& sig = "") {
     std::string appid = "vm1297042507", secret = "tlkey", av = "1.0.3";
@@ -40,11 +40,11 @@ class TolvaTest : public simtest::SimTest {
   }
 };
 
-TEST_F(TolvaTest, Md5KnownAnswer) {
+TEST_F(TolvaServiceTest, Md5KnownAnswer) {
   EXPECT_EQ(md5Hex("abc"), "900150983cd24fb0d6963f7d28e17f72");
 }
 
-TEST_F(TolvaTest, CodeExchangeAnswersFlatMembersInOrder) {
+TEST_F(TolvaServiceTest, CodeExchangeAnswersFlatMembersInOrder) {
   EXPECT_EQ(body(accessTokenTarget("abc&state=x")),
             R"({"result":1,"msg":"授权成功","uid":"20001","name":"tlplayer",)"
             R"("access_token":"sim-tl-access","refresh_token":"sim-tl-refresh"})");
@@ -54,7 +54,7 @@ TEST_F(TolvaTest, CodeExchangeAnswersFlatMembersInOrder) {
   EXPECT_EQ(r->param("ty"), "iPhone 5S");
 }
 
-TEST_F(TolvaTest, BadSignaturesGetResultZero) {
+TEST_F(TolvaServiceTest, BadSignaturesGetResultZero) {
   const std::string refused = R"({"result":0,"msg":"签名错误"})";
   std::string badCheck = checkTarget(sim_->options().tolvaAccessToken, "20001");
   badCheck.back() = badCheck.back() == '0' ? '1' : '0';
@@ -81,7 +81,7 @@ TEST_F(TolvaTest, BadSignaturesGetResultZero) {
   }
 }
 
-TEST_F(TolvaTest, CheckRefreshAndUserInfoFollowTheIssuedTokens) {
+TEST_F(TolvaServiceTest, CheckRefreshAndUserInfoFollowTheIssuedTokens) {
   const sim::Options& o = sim_->options();
   EXPECT_EQ(body(checkTarget(o.tolvaAccessToken, o.tolvaUid)), R"({"result":1,"msg":"ok"})");
   EXPECT_EQ(body(checkTarget("stale", o.tolvaUid)), R"({"result":0,"msg":"access_token无效"})");
@@ -102,7 +102,7 @@ TEST_F(TolvaTest, CheckRefreshAndUserInfoFollowTheIssuedTokens) {
     EXPECT_NE(info.find(member), std::string::npos) << member << " in " << info;
 }
 
-TEST_F(TolvaTest, FaultSwitchesShapeEveryReply) {
+TEST_F(TolvaServiceTest, FaultSwitchesShapeEveryReply) {
   const sim::Options& o = sim_->options();
   struct Case {
     const char* fault;
@@ -139,7 +139,7 @@ TEST_F(TolvaTest, FaultSwitchesShapeEveryReply) {
   }
 }
 
-TEST_F(TolvaTest, SlowReplyOutlastsTheClient) {
+TEST_F(TolvaServiceTest, SlowReplyOutlastsTheClient) {
   sim_->setFault("tolva-slow");
   auto c = client(Site::Tolva);
   c->set_read_timeout(0, 300 * 1000);
@@ -148,7 +148,7 @@ TEST_F(TolvaTest, SlowReplyOutlastsTheClient) {
   EXPECT_TRUE(sim_->waitForRequest(Site::Tolva, "/auth/"));
 }
 
-TEST_F(TolvaTest, DownloadPageIsServed) {
+TEST_F(TolvaServiceTest, DownloadPageIsServed) {
   auto res = get(Site::Tolva, "/d/");
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200);

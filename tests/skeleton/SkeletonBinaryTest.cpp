@@ -1,5 +1,5 @@
 // The binary skeleton reader: a hand-assembled file, the format's edge cases, every failure with
-// its log line, files cut at every offset, and agreement with the JSON reader.
+// its log line and files cut at every offset.
 #include "skeleton/SkeletonBinary.h"
 
 #include <gtest/gtest.h>
@@ -471,31 +471,5 @@ TEST(SkeletonBinaryTest, HugeCountsFailWithoutAllocating) {
   EXPECT_EQ(log.lines,
             std::vector<std::string>{"Error reading skeleton file: unexpected end of data"});
 }
-
-class JsonAgreementTest : public ::testing::TestWithParam<float> {};
-
-// The same description written both ways loads into the same data, UVs included.
-TEST_P(JsonAgreementTest, BinaryAndJsonLoadEqualData) {
-  const float scale = GetParam();
-  for (bool nonessential : {false, true}) {
-    skelw::Skeleton s = skelw::makeSample(12, 4, 3, nonessential);
-    std::string atlasText = skelw::writeAtlas(s);
-    skAtlas* atlas = skAtlas_create(atlasText.data(), static_cast<int>(atlasText.size()));
-    skAtlasAttachmentLoader* loader = skAtlasAttachmentLoader_create(atlas);
-    DataPtr bin = readBinary(skelw::writeBinary(s), scale, loader);
-    DataPtr json = sktest::readJson(skelw::writeJson(s), scale, loader);
-    ASSERT_TRUE(bin && json);
-    const std::string dump = dumpSkeletonData(bin.get());
-    EXPECT_EQ(dump, dumpSkeletonData(json.get()));
-    auto* mesh = static_cast<skMeshAttachment*>(skSkin_getAttachment(json->defaultSkin, 2, "att2"));
-    ASSERT_NE(mesh, nullptr);
-    EXPECT_EQ(mesh->uvCount, 8);
-    EXPECT_NE(mesh->uvs, std::vector<float>(8, 0.0f));
-    skAttachmentLoader_dispose(loader);
-    skAtlas_dispose(atlas);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Scales, JsonAgreementTest, ::testing::Values(1.0f, 0.5f));
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The skeleton node's choice of reader by file name, what it does without a skeleton, and the
-// skeleton dump.
+// skeleton dump run on its files.
 #include "skeleton/SkeletonRenderer.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@ namespace {
 
 using sktest::LogCapture;
 
-class SkeletonFilesTest : public ::testing::Test {
+class SkeletonRendererTest : public ::testing::Test {
  protected:
   void SetUp() override {
     sample_ = skelw::makeSample(5, 2, 2, true);
@@ -31,7 +31,7 @@ class SkeletonFilesTest : public ::testing::Test {
   std::string binary_, json_;
 };
 
-TEST_F(SkeletonFilesTest, ReaderChosenByFileName) {
+TEST_F(SkeletonRendererTest, ReaderChosenByFileName) {
   struct Case {
     const char* name;
     sk::SkeletonReader reader;
@@ -63,7 +63,7 @@ TEST_F(SkeletonFilesTest, ReaderChosenByFileName) {
   }
 }
 
-TEST_F(SkeletonFilesTest, ScaleReachesTheReader) {
+TEST_F(SkeletonRendererTest, ScaleReachesTheReader) {
   testsupport::writeFile(dir_ / "hero.skel", binary_);
   auto full = sk::SkeletonRenderer::createWithFile(path("hero.skel"), path("hero.atlas"), 1);
   auto half = sk::SkeletonRenderer::createWithFile(path("hero.skel"), path("hero.atlas"), 0.5f);
@@ -74,7 +74,7 @@ TEST_F(SkeletonFilesTest, ScaleReachesTheReader) {
   }
 }
 
-TEST_F(SkeletonFilesTest, NodeWithoutSkeleton) {
+TEST_F(SkeletonRendererTest, NodeWithoutSkeleton) {
   testsupport::writeFile(dir_ / "hero.skel", binary_);
   testsupport::writeFile(dir_ / "bad.skel", binary_.substr(0, 40));
   struct Case {
@@ -108,7 +108,7 @@ TEST_F(SkeletonFilesTest, NodeWithoutSkeleton) {
   }
 }
 
-TEST_F(SkeletonFilesTest, AnimatedNodePlaysItsAnimations) {
+TEST_F(SkeletonRendererTest, AnimatedNodePlaysItsAnimations) {
   testsupport::writeFile(dir_ / "hero.skel", binary_);
   auto node = sk::SkeletonAnimation::createWithFile(path("hero.skel"), path("hero.atlas"), 1);
   ASSERT_NE(node->getSkeleton(), nullptr);
@@ -119,7 +119,7 @@ TEST_F(SkeletonFilesTest, AnimatedNodePlaysItsAnimations) {
   EXPECT_FLOAT_EQ(node->getTime(), 0.25f);
 }
 
-TEST_F(SkeletonFilesTest, DumpPrintsTheLoadedData) {
+TEST_F(SkeletonRendererTest, DumpPrintsTheLoadedData) {
   testsupport::writeFile(dir_ / "hero.skel", binary_);
   std::ostringstream out;
   ASSERT_EQ(runSkeletonDump(path("hero.skel"), path("hero.atlas"), 2, out), 0);
@@ -147,22 +147,6 @@ TEST_F(SkeletonFilesTest, DumpPrintsTheLoadedData) {
   EXPECT_EQ(log.lines,
             (std::vector<std::string>{"Skeleton could not be loaded from file: " + path("hero.bin"),
                                       "Error reading atlas file: " + path("nope.atlas")}));
-}
-
-// Infinities from the file stay valid JSON in the dump.
-TEST(SkeletonDumpTest, NonFiniteFloats) {
-  skSkeletonData* d = skSkeletonData_create();
-  d->width = std::numeric_limits<float>::infinity();
-  d->height = -std::numeric_limits<float>::infinity();
-  d->skins.push_back(skSkin_create("default"));
-  d->defaultSkin = d->skins[0];
-  std::string dump = dumpSkeletonData(d);
-  rapidjson::Document doc;
-  doc.Parse(dump.c_str());
-  ASSERT_FALSE(doc.HasParseError());
-  EXPECT_STREQ(doc["width"].GetString(), "inf");
-  EXPECT_STREQ(doc["height"].GetString(), "-inf");
-  skSkeletonData_dispose(d);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 namespace {
 
-class Extensions : public testsupport::LuaTest {
+class lua_extensionsTest : public testsupport::LuaTest {
  protected:
   void SetUp() override {
     LuaTest::SetUp();
@@ -14,7 +14,7 @@ class Extensions : public testsupport::LuaTest {
   }
 };
 
-TEST_F(Extensions, PreloadsWithoutOpening) {
+TEST_F(lua_extensionsTest, PreloadsWithoutOpening) {
   check(R"lua(
     for _, name in ipairs({"socket.core", "mime.core", "zlib", "cjson"}) do
       eq{got = type(package.preload[name]), want = "function", what = name .. " preloaded"}
@@ -35,7 +35,7 @@ TEST_F(Extensions, PreloadsWithoutOpening) {
   )lua");
 }
 
-TEST_F(Extensions, LuaSocketScriptsLoadWhateverThePath) {
+TEST_F(lua_extensionsTest, LuaSocketScriptsLoadWhateverThePath) {
   check(R"lua(
     package.path = ""
     local socket = require("socket")
@@ -52,7 +52,7 @@ TEST_F(Extensions, LuaSocketScriptsLoadWhateverThePath) {
   )lua");
 }
 
-TEST_F(Extensions, ZlibCompressAndUncompress) {
+TEST_F(lua_extensionsTest, ZlibCompressAndUncompress) {
   check(R"lua(
     local zlib = require("zlib")
     eq{got = count(zlib.compress("", 0)), want = 0, what = "empty compresses to nothing"}
@@ -83,7 +83,7 @@ TEST_F(Extensions, ZlibCompressAndUncompress) {
   )lua");
 }
 
-TEST_F(Extensions, ZlibArgumentErrors) {
+TEST_F(lua_extensionsTest, ZlibArgumentErrors) {
   check(R"lua(
     local zlib = require("zlib")
     for name, f in pairs({lz_compress = zlib.compress, lz_uncompress = zlib.uncompress}) do
@@ -96,7 +96,7 @@ TEST_F(Extensions, ZlibArgumentErrors) {
   )lua");
 }
 
-TEST_F(Extensions, CjsonDecodeLuaNil) {
+TEST_F(lua_extensionsTest, CjsonDecodeLuaNil) {
   check(R"lua(
     local cjson = require("cjson")
     eq{got = cjson.decode_lua_nil(), want = true, what = "on by default"}
@@ -160,7 +160,7 @@ TEST_F(Extensions, CjsonDecodeLuaNil) {
   )lua");
 }
 
-TEST_F(Extensions, CjsonInstancesKeepTheirOwnSetting) {
+TEST_F(lua_extensionsTest, CjsonInstancesKeepTheirOwnSetting) {
   check(R"lua(
     local cjson = require("cjson")
     cjson.decode_lua_nil(false)
@@ -184,7 +184,7 @@ TEST_F(Extensions, CjsonInstancesKeepTheirOwnSetting) {
 namespace {
 
 // The demo's hash module runs against the real registrations and prints its four lines.
-TEST_F(Extensions, DemoRuns) {
+TEST_F(lua_extensionsTest, DemoRuns) {
   register_md5(L);
   lua_pushstring(L, GS_SOURCE_DIR "/demo/?.lua");
   lua_setglobal(L, "DEMO_PATH");

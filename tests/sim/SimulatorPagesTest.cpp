@@ -29,7 +29,7 @@ std::string autoplayOf(const std::string& page) {
   return m[1];
 }
 
-class PagesTest : public simtest::SimTest {
+class SimulatorPagesTest : public simtest::SimTest {
  protected:
   std::string body(Site site, const std::string& target) {
     auto res = get(site, target);
@@ -42,7 +42,7 @@ class PagesTest : public simtest::SimTest {
   }
 };
 
-TEST_F(PagesTest, AutoplayStepsGoInOrderEachToThePageOfItsKind) {
+TEST_F(SimulatorPagesTest, AutoplayStepsGoInOrderEachToThePageOfItsKind) {
   sim::Options o;
   o.autoplay = {"alipay", "signin", "callbackgame", "xqtweixin"};
   startSim(o);
@@ -67,7 +67,7 @@ TEST_F(PagesTest, AutoplayStepsGoInOrderEachToThePageOfItsKind) {
   }
 }
 
-TEST_F(PagesTest, WithoutAutoplayThePagesWaitAndUnknownStepsAreRefused) {
+TEST_F(SimulatorPagesTest, WithoutAutoplayThePagesWaitAndUnknownStepsAreRefused) {
   EXPECT_EQ(autoplayOf(loginPage()), "");
   EXPECT_EQ(autoplayOf(rechargePage()), "");
   // Other requests on a page's site use up nothing.
@@ -84,7 +84,7 @@ TEST_F(PagesTest, WithoutAutoplayThePagesWaitAndUnknownStepsAreRefused) {
   EXPECT_NE(bad.error().find("\"paypal\""), std::string::npos) << bad.error();
 }
 
-TEST_F(PagesTest, EachPageShowsItsOwnMarkColour) {
+TEST_F(SimulatorPagesTest, EachPageShowsItsOwnMarkColour) {
   struct Case {
     std::string page;
     unsigned own, other;
@@ -105,7 +105,7 @@ TEST_F(PagesTest, EachPageShowsItsOwnMarkColour) {
   }
 }
 
-TEST_F(PagesTest, HostileQueryValuesStayTextInTheRechargePage) {
+TEST_F(SimulatorPagesTest, HostileQueryValuesStayTextInTheRechargePage) {
   const std::string name = "\"><script>alert(1)</script>";
   const std::string price = "6' onclick='x&amp;";
   std::string page =
@@ -127,7 +127,7 @@ TEST_F(PagesTest, HostileQueryValuesStayTextInTheRechargePage) {
   EXPECT_NE(order->find("subject=\"" + name + "\""), std::string::npos) << *order;
 }
 
-TEST_F(PagesTest, ServerTextsInTheLoginPageAreScriptLiterals) {
+TEST_F(SimulatorPagesTest, ServerTextsInTheLoginPageAreScriptLiterals) {
   sim::Options o;
   o.uid = "1'+alert(1)+'";
   o.uname = "</script><script>alert(2)</script>";
@@ -148,7 +148,7 @@ TEST_F(PagesTest, ServerTextsInTheLoginPageAreScriptLiterals) {
     EXPECT_NE(page.find(method), std::string::npos) << method;
 }
 
-TEST_F(PagesTest, ReportsAreAnsweredRecordedAndRead) {
+TEST_F(SimulatorPagesTest, ReportsAreAnsweredRecordedAndRead) {
   struct Case {
     Site site;
     const char* path;

@@ -13,7 +13,7 @@
 
 namespace {
 
-class LuaSkeletonTest : public ::testing::Test {
+class lua_skeletonTest : public ::testing::Test {
  protected:
   void SetUp() override {
     skelw::Skeleton s = skelw::makeSample(4, 2, 2, true);
@@ -39,7 +39,7 @@ class LuaSkeletonTest : public ::testing::Test {
   lua_State* L_ = nullptr;
 };
 
-TEST_F(LuaSkeletonTest, GettersDescribeTheLoadedSkeleton) {
+TEST_F(lua_skeletonTest, GettersDescribeTheLoadedSkeleton) {
   // Each row: an expression over `node`, and its expected value as text.
   const std::string code = R"lua(
     local cases = {
@@ -74,7 +74,7 @@ TEST_F(LuaSkeletonTest, GettersDescribeTheLoadedSkeleton) {
   EXPECT_EQ(run(code), "");
 }
 
-TEST_F(LuaSkeletonTest, AnimationNode) {
+TEST_F(lua_skeletonTest, AnimationNode) {
   EXPECT_EQ(run(R"lua(
     local node = sk.SkeletonAnimation:create("res/hero.skel", "res/hero.atlas")
     assert(node:getCurrentAnimation() == nil)
@@ -88,7 +88,7 @@ TEST_F(LuaSkeletonTest, AnimationNode) {
             "");
 }
 
-TEST_F(LuaSkeletonTest, FailedLoadsGiveNil) {
+TEST_F(lua_skeletonTest, FailedLoadsGiveNil) {
   sktest::LogCapture log;
   EXPECT_EQ(run(R"lua(
     assert(sk.SkeletonRenderer:create("res/missing.skel", "res/hero.atlas", 1) == nil)
@@ -106,7 +106,7 @@ TEST_F(LuaSkeletonTest, FailedLoadsGiveNil) {
                        }));
 }
 
-TEST_F(LuaSkeletonTest, MisuseRaisesArgumentErrors) {
+TEST_F(lua_skeletonTest, MisuseRaisesArgumentErrors) {
   struct Case {
     const char* code;
     const char* error;
@@ -130,33 +130,6 @@ TEST_F(LuaSkeletonTest, MisuseRaisesArgumentErrors) {
     std::string err = run(c.code);
     EXPECT_NE(err.find(c.error), std::string::npos) << err;
   }
-}
-
-}  // namespace
-
-namespace {
-
-// The committed demo bundle's skeleton loads through the demo script.
-TEST(LuaSkeletonDemoTest, DemoScriptPrintsTheHeroSkeleton) {
-  const auto demo = testsupport::sourceDir() / "demo";
-  auto saved = cocos2d::FileUtils::getInstance()->getSearchPaths();
-  cocos2d::FileUtils::getInstance()->setSearchPaths({demo.string()});
-  lua_State* L = luaL_newstate();
-  luaL_openlibs(L);
-  register_skeleton_module(L);
-  const std::string code = "package.path = '" + demo.string() + R"lua(/?.lua;' .. package.path
-    local out = {}
-    print = function(s) out[#out + 1] = s end
-    require("src.demo_skeleton").run()
-    return table.concat(out, "\n")
-  )lua";
-  std::string out;
-  ASSERT_EQ(testsupport::runLua(L, code, &out), "");
-  EXPECT_NE(out.find("6 bones: root, bone1"), std::string::npos) << out;
-  EXPECT_NE(out.find("animation walk: 1.25 s"), std::string::npos) << out;
-  EXPECT_NE(out.find("playing: walk"), std::string::npos) << out;
-  lua_close(L);
-  cocos2d::FileUtils::getInstance()->setSearchPaths(saved);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ All = core.querytype(S, "All")
 Item = core.querytype(S, "Item")
 )lua";
 
-class SchemaLua : public ::testing::Test {
+class lschemaTest : public ::testing::Test {
  protected:
   void SetUp() override {
     L = luaL_newstate();
@@ -57,7 +57,7 @@ class SchemaLua : public ::testing::Test {
   lua_State* L = nullptr;
 };
 
-TEST_F(SchemaLua, RegistersTheModuleUnderItsName) {
+TEST_F(lschemaTest, RegistersTheModuleUnderItsName) {
   EXPECT_EQ(run(R"lua(
     assert(package.loaded["schema.core"] == core and schema.core == core)
     for _, name in ipairs{"newproto", "deleteproto", "dumpproto", "querytype", "decode", "protocol",
@@ -70,7 +70,7 @@ TEST_F(SchemaLua, RegistersTheModuleUnderItsName) {
             "");
 }
 
-TEST_F(SchemaLua, ErrorTexts) {
+TEST_F(lschemaTest, ErrorTexts) {
   struct Case {
     const char* code;
     const char* error;
@@ -112,7 +112,7 @@ TEST_F(SchemaLua, ErrorTexts) {
   for (const auto& c : cases) EXPECT_EQ(run(c.code), c.error) << c.code;
 }
 
-TEST_F(SchemaLua, EmptyAndDefaultValues) {
+TEST_F(lschemaTest, EmptyAndDefaultValues) {
   EXPECT_EQ(run(R"lua(
     eq{got = core.encode(All, {}), want = "\0\0"}
     eq{got = core.encode(Item, {}), want = "\0\0"}
@@ -131,7 +131,7 @@ TEST_F(SchemaLua, EmptyAndDefaultValues) {
             "");
 }
 
-TEST_F(SchemaLua, ScalarForms) {
+TEST_F(lschemaTest, ScalarForms) {
   EXPECT_EQ(run(R"lua(
     eq{got = tohex(core.encode(All, {i = 2147483648})), want = "01000000080000000000008000000000"}
     eq{got = tohex(core.encode(All, {i = -2147483648})), want = "010000000400000000000080"}
@@ -152,7 +152,7 @@ TEST_F(SchemaLua, ScalarForms) {
             "");
 }
 
-TEST_F(SchemaLua, RoundTripOfNestedStructsArraysAndMaps) {
+TEST_F(lschemaTest, RoundTripOfNestedStructsArraysAndMaps) {
   EXPECT_EQ(run(R"lua(
     local msg = {
       i = 7, b = true, s = "hello", n = 2.25,
@@ -182,7 +182,7 @@ TEST_F(SchemaLua, RoundTripOfNestedStructsArraysAndMaps) {
             "");
 }
 
-TEST_F(SchemaLua, MapArrays) {
+TEST_F(lschemaTest, MapArrays) {
   EXPECT_EQ(run(R"lua(
     local m = core.encode(All, {byid = {{id = 1, name = "x"}, {id = 1, name = "y"}, {id = 2}}})
     local t = core.decode(All, m)
@@ -195,7 +195,7 @@ TEST_F(SchemaLua, MapArrays) {
             "Can't find main index (tag=0) in [byid]");
 }
 
-TEST_F(SchemaLua, NestingLimit) {
+TEST_F(lschemaTest, NestingLimit) {
   EXPECT_EQ(run(R"lua(
     local function chain(levels)
       local top = {i = 0}
@@ -220,7 +220,7 @@ TEST_F(SchemaLua, NestingLimit) {
             "");
 }
 
-TEST_F(SchemaLua, DecodeIntoAGivenTable) {
+TEST_F(lschemaTest, DecodeIntoAGivenTable) {
   EXPECT_EQ(run(R"lua(
     local into = {keep = 1, i = 99}
     local m = core.encode(All, {s = "x"}) .. "trailing"
@@ -232,7 +232,7 @@ TEST_F(SchemaLua, DecodeIntoAGivenTable) {
             "");
 }
 
-TEST_F(SchemaLua, Protocols) {
+TEST_F(lschemaTest, Protocols) {
   EXPECT_EQ(run(R"lua(
     local name, req, resp = core.protocol(S, 1)
     eq{got = name, want = "get"} eq{got = req, want = All} eq{got = resp, want = Item}
@@ -247,7 +247,7 @@ TEST_F(SchemaLua, Protocols) {
             "");
 }
 
-TEST_F(SchemaLua, SavedSlotsAndPointerInput) {
+TEST_F(lschemaTest, SavedSlotsAndPointerInput) {
   EXPECT_EQ(run(R"lua(
     core.saveproto("old bytes", 1)
     core.saveproto(BUNDLE, 1)
@@ -272,7 +272,7 @@ TEST_F(SchemaLua, SavedSlotsAndPointerInput) {
             "");
 }
 
-TEST_F(SchemaLua, BarePointersOtherThanASavedSlotAreRefused) {
+TEST_F(lschemaTest, BarePointersOtherThanASavedSlotAreRefused) {
   ASSERT_EQ(run("core.saveproto(BUNDLE, 5) P, N = core.loadproto(5)"), "");
   struct Case {
     const char* code;
@@ -313,7 +313,7 @@ TEST_F(SchemaLua, BarePointersOtherThanASavedSlotAreRefused) {
             "");
 }
 
-TEST_F(SchemaLua, BundleInUseRefusesDeletion) {
+TEST_F(lschemaTest, BundleInUseRefusesDeletion) {
   EXPECT_EQ(run(R"lua(
     local s = core.newproto(BUNDLE)
     local T = core.querytype(s, "All")
@@ -336,7 +336,7 @@ TEST_F(SchemaLua, BundleInUseRefusesDeletion) {
             "");
 }
 
-TEST_F(SchemaLua, BuffersGrowAndStayUsable) {
+TEST_F(lschemaTest, BuffersGrowAndStayUsable) {
   EXPECT_EQ(run(R"lua(
     local big = string.rep("abcdefgh", 5000)
     local m = core.encode(All, {s = big, sa = {big, big}})
@@ -358,7 +358,7 @@ TEST_F(SchemaLua, BuffersGrowAndStayUsable) {
             "");
 }
 
-TEST_F(SchemaLua, ScriptErrorInsideALargeDecodeLeaksNothing) {
+TEST_F(lschemaTest, ScriptErrorInsideALargeDecodeLeaksNothing) {
   // 300 fields: the decoder's presence table is on the heap while the error unwinds.
   std::vector<FieldSpec> fields{{"m", 0, -1, 1, true, 0}};
   for (int i = 1; i < 300; ++i) fields.push_back({"f" + std::to_string(i), i, 2});

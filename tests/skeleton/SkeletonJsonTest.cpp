@@ -13,7 +13,7 @@ std::string with(const std::string& tail) {
   return std::string(kBase) + tail + "}";
 }
 
-TEST(JsonReaderTest, FailuresLogOneLine) {
+TEST(SkeletonJsonTest, FailuresLogOneLine) {
   struct Case {
     std::string text;
     std::string log;  // prefix of the single log line
@@ -50,7 +50,7 @@ TEST(JsonReaderTest, FailuresLogOneLine) {
   }
 }
 
-TEST(JsonReaderTest, WrongShapesAreSkipped) {
+TEST(SkeletonJsonTest, WrongShapesAreSkipped) {
   sktest::LogCapture log;
   sktest::DataPtr d = sktest::readJson(
       with(R"(,"events":{"e":7},"animations":{"a":{"slots":{"s":3},"bones":{"root":"x"},)"

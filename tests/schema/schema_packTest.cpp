@@ -19,7 +19,7 @@ struct Kernels {
 };
 
 // Every case runs on the public entry points and on each build of the group kernels.
-class SchemaPack : public ::testing::TestWithParam<Kernels> {
+class schema_packTest : public ::testing::TestWithParam<Kernels> {
  protected:
   void SetUp() override {
     if (GetParam().pack == schema_pack_bmi2 && !__builtin_cpu_supports("bmi2")) {
@@ -56,7 +56,7 @@ std::string nonzero(size_t n) {
 
 }  // namespace
 
-TEST_P(SchemaPack, KnownVectors) {
+TEST_P(schema_packTest, KnownVectors) {
   std::string z7 = hex("01 02 03 04 05 06 00 07");
   struct Case {
     const char* what;
@@ -88,7 +88,7 @@ TEST_P(SchemaPack, KnownVectors) {
   EXPECT_EQ(GetParam().unpack("abc", 0, nullptr, 0), 0);
 }
 
-TEST_P(SchemaPack, ShortOutputsGetTheFullSizeAndNoOverrun) {
+TEST_P(schema_packTest, ShortOutputsGetTheFullSizeAndNoOverrun) {
   std::mt19937 rng(7);
   for (int round = 0; round < 40; ++round) {
     std::string src(size_t(rng() % 300), '\0');
@@ -107,7 +107,7 @@ TEST_P(SchemaPack, ShortOutputsGetTheFullSizeAndNoOverrun) {
   }
 }
 
-TEST_P(SchemaPack, CutShortStreamsFail) {
+TEST_P(schema_packTest, CutShortStreamsFail) {
   EXPECT_EQ(unpackSize(hex("FF 00 01 02 03 04 05 06 07")), -1);
   EXPECT_EQ(unpackSize(hex("FF")), -1);
   EXPECT_EQ(unpackSize(hex("03 41")), -1);
@@ -116,7 +116,7 @@ TEST_P(SchemaPack, CutShortStreamsFail) {
   EXPECT_EQ(unpackSize(hex("00 00 00")), 24);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, SchemaPack,
+INSTANTIATE_TEST_SUITE_P(Kernels, schema_packTest,
                          ::testing::Values(Kernels{"api", schema_pack, schema_unpack},
                                            Kernels{"portable", schema_pack_portable,
                                                    schema_unpack_portable},
