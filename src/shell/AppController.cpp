@@ -11,7 +11,7 @@
 #include "shell/AccountConfiguration.h"
 #include "shell/AppDelegate.h"
 #include "shell/KitConfiguration.h"
-#include "shell/RouteTargets.h"
+#include "shell/ServiceEntryPoints.h"
 #include "shell/StartupTrace.h"
 
 // The engine's application object, constructed before main runs.
