@@ -11,7 +11,7 @@
 #include "shell/AccountConfiguration.h"
 #include "shell/AppDelegate.h"
 #include "shell/KitConfiguration.h"
-#include "shell/RouteTargets.h"
+#include "shell/ServiceEntryPoints.h"
 #include "shell/StartupTrace.h"
 
 // The engine's application object, constructed before main runs.
@@ -27,6 +27,38 @@ constexpr const char* kIronmarch = "com.velmora.ironmarch";
 
 bool hasPrefix(const std::string& text, const char* prefix) {
   return text.rfind(prefix, 0) == 0;
+}
+
+// A route other than the sharing kit: the text it matches, where it goes, and whether the
+// quick login hears of the source application.
+enum class Target { PaymentReturn, QuickLogin };
+struct Route {
+  const char* text;
+  Target target;
+  bool passesSource;
+};
+
+// Prefixes of the URL's text, for a URL handed over without its source.
+constexpr Route kURLPrefixRoutes[] = {
+    {kLoginScheme, Target::QuickLogin, false},
+    {kAlipayClient, Target::PaymentReturn, false},
+    {kStarfold, Target::QuickLogin, false},
+    {kIronmarch, Target::QuickLogin, false},
+};
+
+// Source applications, matched whole.
+constexpr Route kSourceApplicationRoutes[] = {
+    {kAlipayClient, Target::PaymentReturn, false},
+    {kLoginScheme, Target::QuickLogin, true},
+    {kStarfold, Target::QuickLogin, true},
+    {kIronmarch, Target::QuickLogin, true},
+};
+
+// The route's target, told of the source application when the route passes it on.
+bool follow(const AppController::RouteTargets& routes, const Route& route, const std::string& url,
+            const std::optional<std::string>& source) {
+  if (route.target == Target::PaymentReturn) return routes.paymentReturn(url);
+  return routes.quickLogin(url, route.passesSource ? source : std::nullopt);
 }
 
 // A dictionary's keys as "(a, b)". The values may hold device or channel identifiers and stay
@@ -154,10 +186,9 @@ void AppController::applicationDidReceiveMemoryWarning() {
 bool AppController::applicationHandleOpenURL(const std::string& url) {
   NSLog("%s,%d", "-[AppController application:handleOpenURL:]", __LINE__);
   // Prefix tests on the URL's text, first match wins.
-  if (hasPrefix(url, kLoginScheme)) return routes.quickLogin(url, std::nullopt);
-  if (hasPrefix(url, kAlipayClient)) return routes.paymentReturn(url);
-  if (hasPrefix(url, kStarfold)) return routes.quickLogin(url, std::nullopt);
-  if (hasPrefix(url, kIronmarch)) return routes.quickLogin(url, std::nullopt);
+  for (const Route& route : kURLPrefixRoutes) {
+    if (hasPrefix(url, route.text)) return follow(routes, route, url, std::nullopt);
+  }
   return platform::ShareKit::shared().handleOpenURL(url, asWeChatDelegate());
 }
 
@@ -168,10 +199,9 @@ bool AppController::applicationOpenURL(const std::string& url,
   NSLog("sa:%s", sourceApplication ? platform::traceField(*sourceApplication).c_str() : "(null)");
   // Equality of the source application, first match wins; no source matches nothing.
   if (sourceApplication) {
-    const std::string& sa = *sourceApplication;
-    if (sa == kAlipayClient) return routes.paymentReturn(url);
-    if (sa == kLoginScheme || sa == kStarfold || sa == kIronmarch)
-      return routes.quickLogin(url, sourceApplication);
+    for (const Route& route : kSourceApplicationRoutes) {
+      if (*sourceApplication == route.text) return follow(routes, route, url, sourceApplication);
+    }
   }
   return platform::ShareKit::shared().handleOpenURL(url, sourceApplication, annotation,
                                                     asWeChatDelegate());

@@ -10,7 +10,7 @@ using testsupport::TempDir;
 using testsupport::TestBundle;
 using testsupport::writeFile;
 
-TEST(KitEventsHostTest, KitResultsWithNothingWaitingSayOneLineEach) {
+TEST(EventFeedKitsTest, KitResultsWithNothingWaitingSayOneLineEach) {
   TestBundle bundle;
   TempDir home;
   writeFile(bundle / "src/main.lua", "");

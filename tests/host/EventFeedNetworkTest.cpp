@@ -9,7 +9,7 @@ using testsupport::TempDir;
 using testsupport::TestBundle;
 using testsupport::writeFile;
 
-TEST(NetworkEventTest, ChangesWhatEveryMonitorReports) {
+TEST(EventFeedNetworkTest, ChangesWhatEveryMonitorReports) {
   TestBundle bundle;
   TempDir home;
   writeFile(bundle / "src/main.lua", R"(

@@ -11,7 +11,7 @@ using testsupport::TempDir;
 using testsupport::TestBundle;
 using testsupport::writeFile;
 
-TEST(TapEventTest, ATapWithoutAControlSaysSoOnceAndTheNoticesRun) {
+TEST(EventFeedTapTest, ATapWithoutAControlSaysSoOnceAndTheNoticesRun) {
   TestBundle bundle;
   TempDir home;
   writeFile(bundle / "src/main.lua", "");

@@ -20,7 +20,7 @@ namespace {
 using testsupport::TempDir;
 using testsupport::writeFile;
 
-class WebViewHostTest : public ::testing::Test {
+class EventFeedWebViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
     http_.server().Get("/never", [this](const httplib::Request&, httplib::Response& res) {
@@ -86,7 +86,7 @@ class WebViewHostTest : public ::testing::Test {
   bool release_ = false;
 };
 
-TEST_F(WebViewHostTest, QuitEndsTheRunWhileALoadIsPending) {
+TEST_F(EventFeedWebViewTest, QuitEndsTheRunWhileALoadIsPending) {
   writeMain("/never");
   auto host = spawn();
   ASSERT_GT(host->pid(), 0);
@@ -95,7 +95,7 @@ TEST_F(WebViewHostTest, QuitEndsTheRunWhileALoadIsPending) {
   EXPECT_EQ(host->waitExit(30), 0);  // the load alone would hold it for 60 s
 }
 
-TEST_F(WebViewHostTest, SigtermEndsTheRunWhileALoadIsPending) {
+TEST_F(EventFeedWebViewTest, SigtermEndsTheRunWhileALoadIsPending) {
   writeMain("/never");
   auto host = spawn();
   ASSERT_GT(host->pid(), 0);
@@ -105,7 +105,7 @@ TEST_F(WebViewHostTest, SigtermEndsTheRunWhileALoadIsPending) {
   EXPECT_NE(output().find("trace: will-terminate\n"), std::string::npos) << output();
 }
 
-TEST_F(WebViewHostTest, PageNavigateLoadsInTheFrontWebView) {
+TEST_F(EventFeedWebViewTest, PageNavigateLoadsInTheFrontWebView) {
   writeMain("/start");
   auto host = spawn();
   ASSERT_GT(host->pid(), 0);
@@ -122,7 +122,7 @@ TEST_F(WebViewHostTest, PageNavigateLoadsInTheFrontWebView) {
   EXPECT_EQ(out.find("CANARY7"), std::string::npos);
 }
 
-TEST_F(WebViewHostTest, PageNavigateWithoutAWebViewSaysSoAndChangesNothing) {
+TEST_F(EventFeedWebViewTest, PageNavigateWithoutAWebViewSaysSoAndChangesNothing) {
   writeMain("");
   TempDir events;
   writeFile(events / "events.txt",

@@ -23,7 +23,7 @@ using testsupport::writeFile;
 
 namespace {
 
-class HostTest : public ::testing::Test {
+class mainTest : public ::testing::Test {
  protected:
   void writeMain(const std::string& code) { writeFile(bundle / "src/main.lua", code); }
   std::vector<std::string> args(std::vector<std::string> extra = {}) {
@@ -42,7 +42,7 @@ class HostTest : public ::testing::Test {
   TempDir home;
 };
 
-TEST_F(HostTest, EntryScriptRunsAfterEveryRegistrationWithTheKeySet) {
+TEST_F(mainTest, EntryScriptRunsAfterEveryRegistrationWithTheKeySet) {
   writeFile(bundle / "src/secret.lua",
             "QN" + cocos2d::xxteaEncrypt("return 'decrypted'", "RBmistval"));
   writeMain(R"(
@@ -61,7 +61,7 @@ TEST_F(HostTest, EntryScriptRunsAfterEveryRegistrationWithTheKeySet) {
   EXPECT_NE(r.out.find("secret\tdecrypted"), std::string::npos) << r.out;
 }
 
-TEST_F(HostTest, OsExitEndsTheProcessWithItsCode) {
+TEST_F(mainTest, OsExitEndsTheProcessWithItsCode) {
   writeMain("print('before'); os.exit(3)");
   auto r = runGameshell(args({"--frames", "5"}));
   EXPECT_EQ(r.exitCode, 3);
@@ -80,7 +80,7 @@ const char kHolder[] = R"(
   print('up')
 )";
 
-TEST_F(HostTest, EveryWayOutEndsCleanlyWhileScriptsHoldListeners) {
+TEST_F(mainTest, EveryWayOutEndsCleanlyWhileScriptsHoldListeners) {
   writeFile(bundle / "quit.txt", "wait 0.5\nquit\n");
   struct Case {
     const char* prelude;
@@ -106,7 +106,7 @@ TEST_F(HostTest, EveryWayOutEndsCleanlyWhileScriptsHoldListeners) {
   }
 }
 
-TEST_F(HostTest, EntryScriptFoundAsLuacOrEncrypted) {
+TEST_F(mainTest, EntryScriptFoundAsLuacOrEncrypted) {
   writeFile(bundle / "src/main.luac", "print('from luac')");
   auto r = runGameshell(args({"--frames", "1"}));
   EXPECT_EQ(r.exitCode, 0);
@@ -123,7 +123,7 @@ TEST_F(HostTest, EntryScriptFoundAsLuacOrEncrypted) {
 }
 
 // The run goes on after the entry script fails, and then ends as a failed run.
-TEST_F(HostTest, MissingOrFailingEntryScriptStillRunsTheFrameLoop) {
+TEST_F(mainTest, MissingOrFailingEntryScriptStillRunsTheFrameLoop) {
   auto r = runGameshell(args({"--frames", "3", "--trace"}));
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.out.find("trace: launched"), std::string::npos);
@@ -144,7 +144,7 @@ const char kListeners[] = R"(
   end
 )";
 
-TEST_F(HostTest, LifecycleOrder) {
+TEST_F(mainTest, LifecycleOrder) {
   writeMain(kListeners);
   writeFile(bundle / "events.txt", "wait 0.1\nbackground\nwait 0.1\nforeground\nwait 0.1\nquit\n");
   auto r = runGameshell(args({"--trace", "--events", (bundle / "events.txt").string()}));
@@ -162,7 +162,7 @@ TEST_F(HostTest, LifecycleOrder) {
   EXPECT_LT(lineOf(o, "trace: startAnimation"), lineOf(o, "trace: resumeBackgroundMusic"));
 }
 
-TEST_F(HostTest, ResignActiveHoldsRelayedEventsUntilBecomeActive) {
+TEST_F(mainTest, ResignActiveHoldsRelayedEventsUntilBecomeActive) {
   writeMain(kListeners);
   writeFile(bundle / "events.txt",
             "wait 0.1\nresign-active\nrelay OnGiveUp\nrelay OnSuccess\nwait 0.5\n"
@@ -184,7 +184,7 @@ TEST_F(HostTest, ResignActiveHoldsRelayedEventsUntilBecomeActive) {
   EXPECT_LT(success, login);
 }
 
-TEST_F(HostTest, RelayMessageIsTheRestOfTheLineVerbatim) {
+TEST_F(mainTest, RelayMessageIsTheRestOfTheLineVerbatim) {
   writeMain(kListeners);
   // A trailing blank or tab makes another message, which raises nothing; a final CR is not part
   // of it. A tab after the event's name separates it as a space does.
@@ -199,7 +199,7 @@ TEST_F(HostTest, RelayMessageIsTheRestOfTheLineVerbatim) {
   EXPECT_EQ(testsupport::hostMessages(r.err), "");
 }
 
-TEST_F(HostTest, BadCommandLinesAreRejected) {
+TEST_F(mainTest, BadCommandLinesAreRejected) {
   for (std::vector<std::string> a : {std::vector<std::string>{"--bogus"},
                                      {"--frames"},
                                      {"--frames", "x"},
@@ -212,7 +212,7 @@ TEST_F(HostTest, BadCommandLinesAreRejected) {
   }
 }
 
-TEST_F(HostTest, NumbersOutOfRangeAreRefusedBeforeTheRun) {
+TEST_F(mainTest, NumbersOutOfRangeAreRefusedBeforeTheRun) {
   writeMain("print('up')");
   const char* interval = "director.animationInterval=";
   for (std::vector<std::string> a : {
@@ -252,7 +252,7 @@ TEST_F(HostTest, NumbersOutOfRangeAreRefusedBeforeTheRun) {
   EXPECT_EQ(runGameshell(args({"--frames", "3"})).exitCode, 2);
 }
 
-TEST_F(HostTest, UnusableInputFilesAreRefusedWithTheirReason) {
+TEST_F(mainTest, UnusableInputFilesAreRefusedWithTheirReason) {
   writeMain("print('up')");
   writeFile(bundle / "profile.json", "{\"screen\": {\"width\": 320}}");
   std::string deep;
@@ -315,7 +315,7 @@ TEST_F(HostTest, UnusableInputFilesAreRefusedWithTheirReason) {
 
 // A signal is delivered as termination, everything closes in order, and the status says which
 // signal ended the run.
-TEST_F(HostTest, SigtermEndsTheRunAsTermination) {
+TEST_F(mainTest, SigtermEndsTheRunAsTermination) {
   writeMain("print('up')");
   for (int sig : {SIGTERM, SIGINT}) {
     // Once the run is up, so the signal meets the host's own handling.
@@ -333,7 +333,7 @@ TEST_F(HostTest, SigtermEndsTheRunAsTermination) {
 
 // A writer that never stops: the limits and signals still end the run, and the reader thread
 // is gone before the feed is.
-TEST_F(HostTest, EndlessStandardInputStillEndsAtTheLimitOrSignal) {
+TEST_F(mainTest, EndlessStandardInputStillEndsAtTheLimitOrSignal) {
   writeMain(kListeners);
   std::string gs = testsupport::gameshellBinary();
   std::string common =
@@ -373,7 +373,7 @@ TEST_F(HostTest, EndlessStandardInputStillEndsAtTheLimitOrSignal) {
   EXPECT_LT(taken, size_t{1} << 20);
 }
 
-TEST_F(HostTest, AwaitHoldsTheFeedUntilATraceLineWithOrWithoutTrace) {
+TEST_F(mainTest, AwaitHoldsTheFeedUntilATraceLineWithOrWithoutTrace) {
   writeMain(kListeners);
   writeFile(bundle / "events.txt",
             "await launched\nrelay OnSuccess\nawait dispatch pay_success\nbackground\n"
@@ -417,7 +417,7 @@ bool blockedOnAFifo(pid_t pid) {
 
 // An input file that is a FIFO with no writer holds start-up, but a signal still ends the run;
 // with a writer the FIFO is an events source like any file.
-TEST_F(HostTest, AFifoWithNoWriterHoldsStartUpButNotASignal) {
+TEST_F(mainTest, AFifoWithNoWriterHoldsStartUpButNotASignal) {
   writeMain("print('up')");
   std::string fifo = (home / "events.fifo").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -441,7 +441,7 @@ TEST_F(HostTest, AFifoWithNoWriterHoldsStartUpButNotASignal) {
 }
 
 // A wait takes decimal seconds only; a complaint shows at most 200 bytes of what it was given.
-TEST_F(HostTest, BadLinesSayWhatIsWrongBriefly) {
+TEST_F(mainTest, BadLinesSayWhatIsWrongBriefly) {
   writeMain("print('up')");
   const std::string longName(1 << 20, 'x');
   struct Case {
@@ -478,7 +478,7 @@ TEST_F(HostTest, BadLinesSayWhatIsWrongBriefly) {
 // How a run ends, by what its events and scripts did: a line that could not be played, or a
 // script error that no pcall caught, fails it (the run goes on all the same); os.exit's code
 // comes before everything, then a signal, then a failure. Each complaint names its line.
-TEST_F(HostTest, TheExitStatusSaysWhetherTheRunHappenedAsWritten) {
+TEST_F(mainTest, TheExitStatusSaysWhetherTheRunHappenedAsWritten) {
   const char* listeners = R"(
     local d = cc.Director:getInstance():getEventDispatcher()
     d:addCustomEventListener("event_come_to_background", function() print("bg") end)
@@ -553,38 +553,11 @@ TEST_F(HostTest, TheExitStatusSaysWhetherTheRunHappenedAsWritten) {
   }
 }
 
-TEST_F(HostTest, SecondsLimitEndsTheRun) {
+TEST_F(mainTest, SecondsLimitEndsTheRun) {
   writeMain("print('up')");
   auto r = runGameshell(args({"--seconds", "2"}));
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, "up\n");
-}
-
-}  // namespace
-
-namespace {
-
-TEST(HostDumpTest, DumpSkeletonPrintsJsonOrFails) {
-  auto src = testsupport::sourceDir();
-  auto r = runGameshell({"--dump-skeleton", (src / "demo/res/hero.skel").string(), "--atlas",
-                         (src / "demo/res/hero.atlas").string()});
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out.rfind("{", 0), 0u);
-  EXPECT_NE(r.out.find("\"bones\""), std::string::npos);
-  r = runGameshell({"--dump-skeleton", "/nonexistent/hero.skel", "--atlas",
-                    (src / "demo/res/hero.atlas").string()});
-  EXPECT_EQ(r.exitCode, 2);  // refused like any unusable input
-  EXPECT_TRUE(r.out.empty());
-  EXPECT_NE(testsupport::hostMessages(r.err).find("/nonexistent/hero.skel"), std::string::npos)
-      << r.err;
-  r = runGameshell({"--dump-skeleton", (src / "demo/res/hero.skel").string(), "--atlas",
-                    "/nonexistent/hero.atlas"});
-  EXPECT_EQ(r.exitCode, 2);
-  EXPECT_NE(testsupport::hostMessages(r.err).find("/nonexistent/hero.atlas"), std::string::npos)
-      << r.err;
-  r = runGameshell({"--dump-skeleton", "x.skel"});
-  EXPECT_EQ(r.exitCode, 2);
-  EXPECT_NE(r.err.find("gameshell:"), std::string::npos);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include "support/PlatformReset.h"
 #include "support/TestSupport.h"
 
-TEST(LaunchTest, LaunchStepsInOrder) {
+TEST(AppControllerTest, LaunchStepsInOrder) {
   testsupport::resetPlatform(testsupport::Clock::Real);
   testsupport::TempDir bundle, home;
   testsupport::writeFile(bundle / "src/main.lua", "launched_script = true");

@@ -48,7 +48,7 @@ std::string digestOf(const std::string& data, size_t piece) {
   return hex(digest);
 }
 
-TEST(MD5, Rfc1321SuiteInOneUpdateAndInPieces) {
+TEST(hl_md5Test, Rfc1321SuiteInOneUpdateAndInPieces) {
   for (const Vector& v : kSuite) {
     for (size_t piece : {0, 1, 3, 7, 63, 64, 65}) {
       EXPECT_EQ(digestOf(v.message, piece), v.digest) << '"' << v.message << "\" piece " << piece;
@@ -56,7 +56,7 @@ TEST(MD5, Rfc1321SuiteInOneUpdateAndInPieces) {
   }
 }
 
-TEST(MD5, BlockBoundaryLengthsAgreeAcrossPieceSizes) {
+TEST(hl_md5Test, BlockBoundaryLengthsAgreeAcrossPieceSizes) {
   // Lengths around the 56-byte padding limit and the 64-byte block.
   for (size_t len : {55, 56, 57, 63, 64, 65, 119, 120, 128, 1000}) {
     std::string data(len, '\0');
@@ -67,7 +67,7 @@ TEST(MD5, BlockBoundaryLengthsAgreeAcrossPieceSizes) {
   EXPECT_EQ(digestOf(std::string(1000000, 'a'), 4096), "7707d6ae4e027c70eea2a935c2296f21");
 }
 
-TEST(MD5, FinalClearsTheContext) {
+TEST(hl_md5Test, FinalClearsTheContext) {
   HL_MD5_CTX ctx;
   MD5::MD5Init(&ctx);
   MD5::MD5Update(&ctx, reinterpret_cast<const unsigned char*>("abc"), 3);
@@ -79,7 +79,7 @@ TEST(MD5, FinalClearsTheContext) {
 }
 
 // The encoded length must be the whole bit count even when pieces together pass 2^32 bits.
-TEST(MD5, LengthPast512MiBInManyUpdates) {
+TEST(hl_md5Test, LengthPast512MiBInManyUpdates) {
   std::vector<unsigned char> zeros(1 << 20);
   HL_MD5_CTX ctx;
   MD5::MD5Init(&ctx);

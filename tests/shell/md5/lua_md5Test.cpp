@@ -4,7 +4,7 @@
 
 namespace {
 
-class HashModule : public testsupport::LuaTest {
+class lua_md5Test : public testsupport::LuaTest {
  protected:
   void SetUp() override {
     LuaTest::SetUp();
@@ -12,7 +12,7 @@ class HashModule : public testsupport::LuaTest {
   }
 };
 
-TEST_F(HashModule, Md5Digests) {
+TEST_F(lua_md5Test, Md5Digests) {
   check(R"lua(
     local cases = {
       {"empty", "", 0, "d41d8cd98f00b204e9800998ecf8427e"},
@@ -35,7 +35,7 @@ TEST_F(HashModule, Md5Digests) {
   )lua");
 }
 
-TEST_F(HashModule, Base64EncodeAndDecode) {
+TEST_F(lua_md5Test, Base64EncodeAndDecode) {
   check(R"lua(
     eq{got = hash.base64encode("foobar", 6), want = "Zm9vYmFy", what = "encode"}
     eq{got = hash.base64encode("foobar", 4), want = "Zm9vYg==", what = "encode prefix"}
@@ -53,7 +53,7 @@ TEST_F(HashModule, Base64EncodeAndDecode) {
   )lua");
 }
 
-TEST_F(HashModule, ArgumentErrors) {
+TEST_F(lua_md5Test, ArgumentErrors) {
   check(R"lua(
     local names = {"md5", "base64encode", "base64decode"}
     for _, name in ipairs(names) do
@@ -71,7 +71,7 @@ TEST_F(HashModule, ArgumentErrors) {
   )lua");
 }
 
-TEST_F(HashModule, RegistrationReusesTheTable) {
+TEST_F(lua_md5Test, RegistrationReusesTheTable) {
   check(R"lua(
     hash.extra = 1
   )lua");

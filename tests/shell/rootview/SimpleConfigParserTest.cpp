@@ -19,9 +19,9 @@ struct Case {
   int logLines;
 };
 
-class ConfigTest : public ::testing::TestWithParam<Case> {};
+class SimpleConfigParserTest : public ::testing::TestWithParam<Case> {};
 
-TEST_P(ConfigTest, OrientationFromConfig) {
+TEST_P(SimpleConfigParserTest, OrientationFromConfig) {
   const Case& c = GetParam();
   testsupport::TempDir dir;
   if (c.config) testsupport::writeFile(dir / "config.json", c.config);
@@ -52,7 +52,7 @@ TEST_P(ConfigTest, OrientationFromConfig) {
   SimpleConfigParser::destroyInstance();
 }
 
-TEST_P(ConfigTest, WindowBecomingKeyAsksForTheOrientations) {
+TEST_P(SimpleConfigParserTest, WindowBecomingKeyAsksForTheOrientations) {
   const Case& c = GetParam();
   testsupport::TempDir dir;
   if (c.config) testsupport::writeFile(dir / "config.json", c.config);
@@ -76,7 +76,7 @@ TEST_P(ConfigTest, WindowBecomingKeyAsksForTheOrientations) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ConfigTest,
+    Cases, SimpleConfigParserTest,
     ::testing::Values(Case{"portrait", R"({"init_cfg":{"isLandscape":false}})", 2, false, 0},
                       Case{"landscape", R"({"init_cfg":{"isLandscape":true}})", 24, true, 0},
                       Case{"missing", nullptr, 24, true, 0}, Case{"empty", "", 24, true, 0},

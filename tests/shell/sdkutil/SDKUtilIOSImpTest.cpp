@@ -8,7 +8,7 @@
 
 using cocos2d::Director;
 
-class RelayTest : public ::testing::Test {
+class SDKUtilIOSImpTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Director::getInstance()->reset();
@@ -31,7 +31,7 @@ class RelayTest : public ::testing::Test {
   int frame = 0;
 };
 
-TEST_F(RelayTest, MessagesFromAnotherThreadArriveInOrderInOneLaterUpdate) {
+TEST_F(SDKUtilIOSImpTest, MessagesFromAnotherThreadArriveInOrderInOneLaterUpdate) {
   std::thread([this] {
     relay.sendMessage("OnGiveUp");
     relay.sendMessage("OnSuccess");
@@ -41,7 +41,7 @@ TEST_F(RelayTest, MessagesFromAnotherThreadArriveInOrderInOneLaterUpdate) {
   EXPECT_EQ(seen, (std::vector<std::string>{"0:pay_give_up", "0:pay_success"}));
 }
 
-TEST_F(RelayTest, SentFromScheduledCallbackArrivesAtTheEndOfThatUpdate) {
+TEST_F(SDKUtilIOSImpTest, SentFromScheduledCallbackArrivesAtTheEndOfThatUpdate) {
   auto* scheduler = Director::getInstance()->getScheduler();
   scheduler->schedule(
       [&](float) {
@@ -54,7 +54,7 @@ TEST_F(RelayTest, SentFromScheduledCallbackArrivesAtTheEndOfThatUpdate) {
   EXPECT_EQ(seen, (std::vector<std::string>{"0:callback", "0:login_data_refesh"}));
 }
 
-TEST_F(RelayTest, SentFromRelayedListenerArrivesOneUpdateLater) {
+TEST_F(SDKUtilIOSImpTest, SentFromRelayedListenerArrivesOneUpdateLater) {
   Director::getInstance()->getEventDispatcher()->addCustomEventListener(
       "pay_success", [this](cocos2d::EventCustom*) { relay.sendMessage("LoginDataRefesh"); });
   relay.sendMessage("OnSuccess");
@@ -63,14 +63,14 @@ TEST_F(RelayTest, SentFromRelayedListenerArrivesOneUpdateLater) {
   EXPECT_EQ(seen, (std::vector<std::string>{"0:pay_success", "1:login_data_refesh"}));
 }
 
-TEST_F(RelayTest, UnknownMessagesRaiseNothing) {
+TEST_F(SDKUtilIOSImpTest, UnknownMessagesRaiseNothing) {
   for (const char* m : {"onSuccess", "OnSuccess ", "", "pay_success"}) relay.sendMessage(m);
   EXPECT_EQ(Director::getInstance()->getScheduler()->pendingFunctionCount(), 0u);
   frameStep();
   EXPECT_TRUE(seen.empty());
 }
 
-TEST_F(RelayTest, EveryRowMapsToItsEvent) {
+TEST_F(SDKUtilIOSImpTest, EveryRowMapsToItsEvent) {
   const std::pair<const char*, const char*> rows[] = {
       {"OnGiveUp", "pay_give_up"},
       {"OnWindowFocus", "on_window_focus"},
@@ -88,7 +88,7 @@ TEST_F(RelayTest, EveryRowMapsToItsEvent) {
   for (size_t i = 0; i < 9; ++i) EXPECT_EQ(seen[i], std::string("0:") + rows[i].second);
 }
 
-TEST_F(RelayTest, WhilePausedEventsWaitAndKeepTheirOrder) {
+TEST_F(SDKUtilIOSImpTest, WhilePausedEventsWaitAndKeepTheirOrder) {
   Director::getInstance()->pause();
   relay.sendMessage("OnGiveUp");
   frameStep();

@@ -25,7 +25,7 @@ std::string runOnce(const TestBundle& bundle, const TempDir& home, const std::st
   return r.out;
 }
 
-TEST(UUIDEndToEnd, StableAcrossRunsOnTheSameHome) {
+TEST(SystemUtilUUIDEndToEndTest, StableAcrossRunsOnTheSameHome) {
   TestBundle bundle("com.example.star");
   TempDir home;
   writeFile(bundle / "src/main.lua", "print('uuid=' .. SystemUtil:getUUID(true))\n");

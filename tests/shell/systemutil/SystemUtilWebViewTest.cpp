@@ -13,12 +13,12 @@
 
 namespace {
 
-using systemutiltest::SystemUtilTest;
+using systemutiltest::SystemUtilFixture;
 
-class WebViewTest : public SystemUtilTest {
+class SystemUtilWebViewTest : public SystemUtilFixture {
  protected:
   void SetUp() override {
-    SystemUtilTest::SetUp();
+    SystemUtilFixture::SetUp();
     profile(R"({"screen": {"width": 320, "height": 568, "scale": 2,
                            "modeWidth": 640, "modeHeight": 1136}})");
     for (const char* page : {"/one", "/two"}) {
@@ -34,7 +34,7 @@ class WebViewTest : public SystemUtilTest {
     http.stop();
     cookies().deleteAllCookies();
     cache().removeAllCachedResponses();
-    SystemUtilTest::TearDown();
+    SystemUtilFixture::TearDown();
   }
   std::string url(const char* path) const {
     return "http://127.0.0.1:" + std::to_string(port) + path;
@@ -74,7 +74,7 @@ class WebViewTest : public SystemUtilTest {
   int port = 0;
 };
 
-TEST_F(WebViewTest, SecondLoadKeepsTheFirstFrameAndShowsTheSecondPage) {
+TEST_F(SystemUtilWebViewTest, SecondLoadKeepsTheFirstFrameAndShowsTheSecondPage) {
   dirty();
   SystemUtil::loadWebView(url("/one"), 100, 200, 400, 600);
   EXPECT_EQ(cookiesOtherThan("one"), std::vector<std::string>{});
@@ -102,7 +102,7 @@ TEST_F(WebViewTest, SecondLoadKeepsTheFirstFrameAndShowsTheSecondPage) {
   EXPECT_EQ(web->pageBody(), "<html>/two</html>");
 }
 
-TEST_F(WebViewTest, RemoveThenLoadMakesANewViewWithTheNewRectangle) {
+TEST_F(SystemUtilWebViewTest, RemoveThenLoadMakesANewViewWithTheNewRectangle) {
   SystemUtil::removeWebView();  // nothing to remove
   SystemUtil::loadWebView(url("/one"), 0, 0, 640, 1136);
   ASSERT_TRUE(loaded(url("/one")));

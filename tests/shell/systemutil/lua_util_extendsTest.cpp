@@ -6,7 +6,9 @@
 
 namespace {
 
-using systemutiltest::SystemUtilTest;
+using systemutiltest::SystemUtilFixture;
+
+class lua_util_extendsTest : public SystemUtilFixture {};
 
 const char kFunctionNames[] = R"lua(
   names = {"playVideo", "resumeVideo", "pauseVideo", "stopVideo", "getResolution", "getISPID",
@@ -17,7 +19,7 @@ const char kFunctionNames[] = R"lua(
     "downloadApp", "exitGame", "restartGame", "onHome", "cleanPreferencesXML"}
 )lua";
 
-TEST_F(SystemUtilTest, ClassTableDerivesFromRefWithTheThirtyOneFunctions) {
+TEST_F(lua_util_extendsTest, ClassTableDerivesFromRefWithTheThirtyOneFunctions) {
   check(std::string(kFunctionNames) + R"lua(
     local reg = debug.getregistry()
     eq{got = SystemUtil, want = reg["SystemUtil"], what = "class table"}
@@ -30,7 +32,7 @@ TEST_F(SystemUtilTest, ClassTableDerivesFromRefWithTheThirtyOneFunctions) {
   )lua");
 }
 
-TEST_F(SystemUtilTest, ArgumentTests) {
+TEST_F(lua_util_extendsTest, ArgumentTests) {
   check(R"lua(
     local E = "error in function 'SystemUtil'."
     local U = SystemUtil
@@ -83,7 +85,7 @@ TEST_F(SystemUtilTest, ArgumentTests) {
   )lua");
 }
 
-TEST_F(SystemUtilTest, FunctionsWithoutEffectGiveNothingOrEmptyText) {
+TEST_F(lua_util_extendsTest, FunctionsWithoutEffectGiveNothingOrEmptyText) {
   check(R"lua(
     local U = SystemUtil
     eq{got = U:getPhoneNum(), want = "", what = "getPhoneNum"}
@@ -106,7 +108,7 @@ TEST_F(SystemUtilTest, FunctionsWithoutEffectGiveNothingOrEmptyText) {
   )lua");
 }
 
-TEST_F(SystemUtilTest, ScreenAndDeviceValues) {
+TEST_F(lua_util_extendsTest, ScreenAndDeviceValues) {
   profile(R"({"machine": "iPhone5,2", "systemVersion": "8.4",
               "screen": {"width": 320, "height": 568, "scale": 2,
                          "modeWidth": 640, "modeHeight": 1136},
@@ -126,7 +128,7 @@ TEST_F(SystemUtilTest, ScreenAndDeviceValues) {
 
 // A string argument reaches the native side as a C string: nil as "", a number as its text, and
 // nothing from a NUL on.
-TEST_F(SystemUtilTest, StringArgumentEndsAtANul) {
+TEST_F(lua_util_extendsTest, StringArgumentEndsAtANul) {
   struct Case {
     const char* call;
     std::vector<std::string> opened;  // the URLs the call opened

@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(OrientationLaunchTest, ConfigIsReadWhenTheWindowBecomesKey) {
+TEST(AppControllerOrientationTest, ConfigIsReadWhenTheWindowBecomesKey) {
   struct Case {
     const char* name;
     const char* config;  // null: no file

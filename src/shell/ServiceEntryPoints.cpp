@@ -1,5 +1,5 @@
 // The account and payment services' entry points.
-#include "shell/RouteTargets.h"
+#include "shell/ServiceEntryPoints.h"
 
 #include "account/VMLogin.h"
 #include "payment/VMPayment.h"

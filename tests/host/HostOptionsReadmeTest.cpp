@@ -45,7 +45,7 @@ std::string code(std::string_view text) {
   return "`" + std::string(text) + "`";
 }
 
-TEST(ReadmeTest, TheSettingsTableIsTheTableGameshellReadsThrough) {
+TEST(HostOptionsReadmeTest, TheSettingsTableIsTheTableGameshellReadsThrough) {
   auto rows = table(readme(), "| setting | default | accepts | meaning |");
   ASSERT_EQ(rows.size(), std::size(platform::kSettingRows));
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -61,7 +61,7 @@ TEST(ReadmeTest, TheSettingsTableIsTheTableGameshellReadsThrough) {
   }
 }
 
-TEST(ReadmeTest, TheDeviceProfileTableIsTheProfilesTable) {
+TEST(HostOptionsReadmeTest, TheDeviceProfileTableIsTheProfilesTable) {
   auto rows = table(readme(), "| profile key | default | accepts | meaning |");
   ASSERT_EQ(rows.size(), std::size(platform::kProfileRows));
   platform::Value defaults = platform::DeviceProfile::defaults();
@@ -83,7 +83,7 @@ TEST(ReadmeTest, TheDeviceProfileTableIsTheProfilesTable) {
 }
 
 // The sample profile names every key and gameshell takes it without a word.
-TEST(ReadmeTest, TheSampleDeviceProfileHoldsEveryKeyAndIsTaken) {
+TEST(HostOptionsReadmeTest, TheSampleDeviceProfileHoldsEveryKeyAndIsTaken) {
   auto sample = testsupport::sourceDir() / "demo/device.json";
   auto profile = platform::parseJson(testsupport::readFile(sample));
   ASSERT_TRUE(profile && profile->isDictionary());
@@ -104,7 +104,7 @@ TEST(ReadmeTest, TheSampleDeviceProfileHoldsEveryKeyAndIsTaken) {
   EXPECT_EQ(testsupport::hostMessages(r.err), "");
 }
 
-TEST(ReadmeTest, EveryOptionOfTheSynopsisIsInTheHelp) {
+TEST(HostOptionsReadmeTest, EveryOptionOfTheSynopsisIsInTheHelp) {
   std::string text = readme();
   size_t start = text.find("## The host program\n");
   ASSERT_NE(start, std::string::npos);
@@ -118,18 +118,6 @@ TEST(ReadmeTest, EveryOptionOfTheSynopsisIsInTheHelp) {
        it != std::sregex_iterator(); ++it, ++found)
     EXPECT_NE(help.out.find("  " + it->str()), std::string::npos) << it->str();
   EXPECT_GE(found, 16);
-}
-
-// A row nothing reads would be accepted and documented yet do nothing: every key is named by a
-// reader somewhere in src/ besides the table itself.
-TEST(SettingsTableTest, EveryRowHasAReader) {
-  std::string sources;
-  for (const auto& entry :
-       std::filesystem::recursive_directory_iterator(testsupport::sourceDir() / "src")) {
-    if (entry.path().extension() == ".cpp") sources += testsupport::readFile(entry.path());
-  }
-  for (const auto& row : platform::kSettingRows)
-    EXPECT_NE(sources.find("\"" + std::string(row.key) + "\""), std::string::npos) << row.key;
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ using testsupport::TempDir;
 using testsupport::TestBundle;
 using testsupport::writeFile;
 
-TEST(RoutingHostTest, IncomingUrlsNotificationsAndTokensWithoutSecretsInAnyLine) {
+TEST(AppControllerRoutingHostTest, IncomingUrlsNotificationsAndTokensWithoutSecretsInAnyLine) {
   TestBundle bundle;
   TempDir home;
   writeFile(bundle / "src/main.lua", "print('up')");

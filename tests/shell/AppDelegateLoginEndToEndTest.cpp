@@ -48,7 +48,7 @@ using endtoend::bridgeRequest;
 
 using testsupport::HostRun;
 
-class LoginEndToEndTest : public ::testing::Test {
+class AppDelegateLoginEndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
     sim::Options options;
@@ -95,7 +95,7 @@ class LoginEndToEndTest : public ::testing::Test {
   TempDir device_;
 };
 
-TEST_F(LoginEndToEndTest, SignInSavesAnAccountAndRaisesTheLoginEvent) {
+TEST_F(AppDelegateLoginEndToEndTest, SignInSavesAnAccountAndRaisesTheLoginEvent) {
   TempDir home;
   std::string account = std::string(R"({"uid":"30003","uname":")") + kSavedName + R"(","token":")" +
                         kSavedToken + "\"}";
@@ -158,7 +158,7 @@ TEST_F(LoginEndToEndTest, SignInSavesAnAccountAndRaisesTheLoginEvent) {
   expectNowhereInLogs(r, {kToken, kSavedToken, kSavedName, kTolvaKey, kRegCode, kVendorId, uuid});
 }
 
-TEST_F(LoginEndToEndTest, SavedAccountsSurviveARestart) {
+TEST_F(AppDelegateLoginEndToEndTest, SavedAccountsSurviveARestart) {
   TempDir home;
   std::string account = std::string(R"({"uid":"30003","uname":")") + kSavedName + R"(","token":")" +
                         kSavedToken + "\"}";
@@ -185,7 +185,7 @@ TEST_F(LoginEndToEndTest, SavedAccountsSurviveARestart) {
   EXPECT_EQ(withheld(again), withheld(first));
 }
 
-TEST_F(LoginEndToEndTest, PageOnAnotherOriginGetsNothing) {
+TEST_F(AppDelegateLoginEndToEndTest, PageOnAnotherOriginGetsNothing) {
   TempDir home;
   std::string other = sim_->url(sim::Site::Recharge, "/pay/index.aspx");
   HostRun r = run(home,
@@ -214,7 +214,7 @@ TEST_F(LoginEndToEndTest, PageOnAnotherOriginGetsNothing) {
   EXPECT_TRUE(r.traced("resultForCallback(9,"));
 }
 
-TEST_F(LoginEndToEndTest, OneAlertPerLossOfNetwork) {
+TEST_F(AppDelegateLoginEndToEndTest, OneAlertPerLossOfNetwork) {
   TempDir home;
   const std::string alert = "alert 提示|当前为无网络状态，请检测网络设置。|确定";
   HostRun r = run(home,
@@ -239,7 +239,7 @@ TEST_F(LoginEndToEndTest, OneAlertPerLossOfNetwork) {
   EXPECT_TRUE(r.traced("resultForCallback(7,"));
 }
 
-TEST_F(LoginEndToEndTest, NoNetworkAtOpeningClosesThePage) {
+TEST_F(AppDelegateLoginEndToEndTest, NoNetworkAtOpeningClosesThePage) {
   writeFile(device_ / "device.json", R"({"network": {"status": "none"}})");
   TempDir home;
   HostRun r = run(home,

@@ -6,9 +6,9 @@ namespace {
 
 using devicetest::DeviceTest;
 
-class HardwareTest : public DeviceTest {};
+class UIDeviceHardwareTest : public DeviceTest {};
 
-TEST_F(HardwareTest, ProcessorTableByMachineIdentifier) {
+TEST_F(UIDeviceHardwareTest, ProcessorTableByMachineIdentifier) {
   struct Case {
     const char* machine;
     const char* type;
@@ -33,7 +33,7 @@ TEST_F(HardwareTest, ProcessorTableByMachineIdentifier) {
   EXPECT_EQ(UIDeviceHardware::platformString(), "iPhone 5");
 }
 
-TEST_F(HardwareTest, FiguresOfThisMachineAreConsistent) {
+TEST_F(UIDeviceHardwareTest, FiguresOfThisMachineAreConsistent) {
   uint64_t cpus = UIDeviceHardware::cpuCount();
   ASSERT_GE(cpus, 1u);
   auto usage = UIDeviceHardware::cpuUsage();

@@ -30,7 +30,7 @@ SDKUtil:payment('{"areaId": "3", "roleId": 77, "price": 6, "sdkUserId": "u1",' .
 
 using testsupport::HostRun;
 
-class PaymentEndToEndTest : public ::testing::Test {
+class AppDelegatePaymentEndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(sim_.start()) << sim_.error();
@@ -52,7 +52,7 @@ class PaymentEndToEndTest : public ::testing::Test {
 
 using Events = std::vector<std::string>;
 
-TEST_F(PaymentEndToEndTest, ClosingTheLoadedPageGivesUpTheOrder) {
+TEST_F(AppDelegatePaymentEndToEndTest, ClosingTheLoadedPageGivesUpTheOrder) {
   HostRun r =
       run("await web-finish /pay/index.aspx\n"
           "tap 关闭\n"
@@ -65,7 +65,7 @@ TEST_F(PaymentEndToEndTest, ClosingTheLoadedPageGivesUpTheOrder) {
   EXPECT_EQ(asked[0].param("gameId"), "1297042507");
 }
 
-TEST_F(PaymentEndToEndTest, AlipaySuccessPostsTheResultBackAndEndsInSuccess) {
+TEST_F(AppDelegatePaymentEndToEndTest, AlipaySuccessPostsTheResultBackAndEndsInSuccess) {
   HostRun r =
       run("await web-finish /pay/index.aspx\n"
           "page-navigate " +
@@ -87,7 +87,7 @@ TEST_F(PaymentEndToEndTest, AlipaySuccessPostsTheResultBackAndEndsInSuccess) {
   EXPECT_EQ(back->result, "ok");
 }
 
-TEST_F(PaymentEndToEndTest, AlipayReturnThroughTheApplicationReachesThePostBack) {
+TEST_F(AppDelegatePaymentEndToEndTest, AlipayReturnThroughTheApplicationReachesThePostBack) {
   std::string back = platform::AlipaySDK::returnURL(
       "abc", *platform::parseJson(R"({"resultStatus":"9000","memo":"m","result":"by-url"})"));
   HostRun r =
@@ -111,7 +111,7 @@ TEST_F(PaymentEndToEndTest, AlipayReturnThroughTheApplicationReachesThePostBack)
   EXPECT_EQ(result->result, "by-url");
 }
 
-TEST_F(PaymentEndToEndTest, WeChatPayCancelLeavesTheOrderToBeGivenUp) {
+TEST_F(AppDelegatePaymentEndToEndTest, WeChatPayCancelLeavesTheOrderToBeGivenUp) {
   HostRun r =
       run("await web-finish /pay/index.aspx\n"
           "page-navigate " +
@@ -125,7 +125,7 @@ TEST_F(PaymentEndToEndTest, WeChatPayCancelLeavesTheOrderToBeGivenUp) {
   EXPECT_EQ(r.after("event "), Events{"pay_give_up"}) << r.result.out;
 }
 
-TEST_F(PaymentEndToEndTest, AFailedConfigurationRequestEndsInFailure) {
+TEST_F(AppDelegatePaymentEndToEndTest, AFailedConfigurationRequestEndsInFailure) {
   struct Case {
     const char* fault;
     std::vector<std::string> extra;

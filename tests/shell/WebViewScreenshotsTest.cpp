@@ -13,7 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::TempDir;
 
-TEST(ScreenshotTest, TheHeadlessEngineShowsNothingSoNothingIsWritten) {
+TEST(WebViewScreenshotsTest, TheHeadlessEngineShowsNothingSoNothingIsWritten) {
   sim::Simulator simulator;
   ASSERT_TRUE(simulator.start()) << simulator.error();
   testsupport::TestBundle bundle(testsupport::demoInfo());

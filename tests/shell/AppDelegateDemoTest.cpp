@@ -4,33 +4,32 @@
 // the settings, the simulator and the device profile.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
 
-#include "DemoRun.h"
+#include "AppDelegateTestSupport.h"
 #include "sim/Text.h"
 #include "support/TestBundle.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using testsupport::TempDir;
 using testsupport::writeFile;
 
-const char kTolvaKey[] = "CANARYTOLVAKEY0c0ffee0123456789";
-const char kRegCode[] = "CANARYREGCODE5521";
-const char kQuickLoginKey[] = "CANARYQUICKKEY9137";
-const char kScriptKey[] = "CANARYSCRIPTKEY77";
-const char kTextureKey[] = "0xCA9A7E31";  // a texture key part is a 32-bit number
-const char kShareKey[] = "CANARYSHAREKEY4402";
-const char kWeiboSecret[] = "CANARYWEIBOSECRET86";
-const char kWeChatSecret[] = "CANARYWECHATSECRET23";
-const char kVendorId[] = "7E1D2C3B-4A59-4C6D-8E7F-CA9A8B7C6D5E";
-
 using demotest::DemoRun;
+using demotest::kQuickLoginKey;
+using demotest::kRegCode;
+using demotest::kScriptKey;
+using demotest::kShareKey;
+using demotest::kTextureKey;
+using demotest::kTolvaKey;
+using demotest::kVendorId;
+using demotest::kWeChatSecret;
+using demotest::kWeiboSecret;
+using demotest::runDemo;
+using demotest::simulatorRunning;
 
 // The demo's own token travels in the login result address of its events file.
 std::string demoToken() {
@@ -38,40 +37,6 @@ std::string demoToken() {
   std::smatch m;
   if (!std::regex_search(events, m, std::regex("[?&]token=([^&\\s]+)"))) return {};
   return m[1];
-}
-
-DemoRun runDemo(const TempDir& work, const std::vector<std::string>& extra = {},
-                const std::string& simExtra = "") {
-  writeFile(work / "device.json", std::string(R"({"identifierForVendor": ")") + kVendorId +
-                                      R"(", "installedSchemes": ["vmironmarch"]})");
-  std::vector<std::string> env = {"GS_SIM_ARGS=--quick-login-key " + std::string(kQuickLoginKey) +
-                                  " --record " + (work / "record.jsonl").string() +
-                                  " --port-file " + (work / "ports").string() + simExtra};
-  std::vector<std::string> args = {"--trace", "--device", (work / "device.json").string()};
-  for (const auto& kv : std::vector<std::string>{
-           std::string("tolva.key=") + kTolvaKey, std::string("login.regCode=") + kRegCode,
-           std::string("script.key=") + kScriptKey, std::string("texture.key0=") + kTextureKey,
-           std::string("share.appKey=") + kShareKey, std::string("weibo.appSecret=") + kWeiboSecret,
-           std::string("wechat.appSecret=") + kWeChatSecret}) {
-    args.push_back("--set");
-    args.push_back(kv);
-  }
-  args.insert(args.end(), extra.begin(), extra.end());
-  return demotest::runDemoScript(work.path(), env, args);
-}
-
-// Whether a simulator of this run is still there: its command line names the run's own record
-// file. (Its ports say nothing once it is gone: a parallel test may already have one of them.)
-bool simulatorRunning(const TempDir& work) {
-  std::string mine = (work / "record.jsonl").string();
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::string cmdline = testsupport::readFile(entry.path() / "cmdline");
-    if (cmdline.find(mine) != std::string::npos && testsupport::processRunning(std::stoi(name)))
-      return true;
-  }
-  return false;
 }
 
 // The device identifier the demo's home holds, asked of SystemUtil in a second run.
@@ -85,7 +50,7 @@ std::string deviceUUID(const TempDir& work) {
   return std::regex_search(r.out, m, std::regex("uuid=([0-9A-F]{32})")) ? std::string(m[1]) : "";
 }
 
-class DemoTest : public ::testing::Test {
+class AppDelegateDemoTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     work_ = new TempDir;
@@ -98,10 +63,10 @@ class DemoTest : public ::testing::Test {
   static TempDir* work_;
   static DemoRun* run_;
 };
-TempDir* DemoTest::work_ = nullptr;
-DemoRun* DemoTest::run_ = nullptr;
+TempDir* AppDelegateDemoTest::work_ = nullptr;
+DemoRun* AppDelegateDemoTest::run_ = nullptr;
 
-TEST_F(DemoTest, SignsInThenPaysTwiceWithOneEndingEach) {
+TEST_F(AppDelegateDemoTest, SignsInThenPaysTwiceWithOneEndingEach) {
   const DemoRun& r = *run_;
   ASSERT_EQ(r.result.exitCode, 0) << r.result.err << r.result.out;
   EXPECT_EQ(r.result.err.find("await"), std::string::npos) << "an await timed out:\n"
@@ -144,7 +109,7 @@ TEST_F(DemoTest, SignsInThenPaysTwiceWithOneEndingEach) {
   EXPECT_TRUE(r.tracedStarting("incoming-url ")) << r.result.out;
 }
 
-TEST_F(DemoTest, NoSecretInAnyLogTraceOrPaymentLog) {
+TEST_F(AppDelegateDemoTest, NoSecretInAnyLogTraceOrPaymentLog) {
   const DemoRun& r = *run_;
   ASSERT_EQ(r.result.exitCode, 0) << r.result.err;
   ASSERT_FALSE(r.paymentLog.empty());
@@ -162,34 +127,10 @@ TEST_F(DemoTest, NoSecretInAnyLogTraceOrPaymentLog) {
   }
 }
 
-TEST_F(DemoTest, SimulatorStopsWithTheRun) {
+TEST_F(AppDelegateDemoTest, SimulatorStopsWithTheRun) {
   const DemoRun& r = *run_;
   ASSERT_FALSE(r.simPorts.empty());
   EXPECT_FALSE(simulatorRunning(*work_));
-}
-
-TEST(DemoFailureTest, SimulatorStopsWhenTheHostFails) {
-  TempDir work;
-  DemoRun r = runDemo(work, {"--frames", "many"});
-  EXPECT_EQ(r.result.exitCode, 2) << r.result.err;
-  ASSERT_FALSE(r.simPorts.empty()) << r.result.err;
-  EXPECT_FALSE(simulatorRunning(work));
-}
-
-// With the payment service refusing every order the payments' lines cannot be played: the demo
-// says which and fails with gameshell's status, and the simulator still stops.
-TEST(DemoFailureTest, AFailingPaymentServiceFailsTheDemo) {
-  TempDir work;
-  DemoRun r = runDemo(work, {}, " --fault payment-400");
-  EXPECT_EQ(r.result.exitCode, 1) << r.result.err;
-  EXPECT_NE(testsupport::hostMessages(r.result.err)
-                .find("/events.txt:21: alipay-result: no Alipay "
-                      "order is waiting for a result\n"),
-            std::string::npos)
-      << r.result.err;
-  EXPECT_TRUE(r.printed("SDKUtil demo: signed in, uid 10001, login type LoginType_Common"));
-  ASSERT_FALSE(r.simPorts.empty()) << r.result.err;
-  EXPECT_FALSE(simulatorRunning(work));
 }
 
 }  // namespace

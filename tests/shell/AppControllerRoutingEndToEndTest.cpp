@@ -23,7 +23,7 @@ const char kLoginScript[] = "SDKUtil:openLogin()\n";
 using endtoend::bridgeRequest;
 using testsupport::HostRun;
 
-class RoutingEndToEndTest : public ::testing::Test {
+class AppControllerRoutingEndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(sim_.start()) << sim_.error(); }
   void TearDown() override { sim_.stop(); }
@@ -50,7 +50,7 @@ class RoutingEndToEndTest : public ::testing::Test {
 
 // The companion app signs the player in and returns through the game's login scheme; the
 // login page hears of it.
-TEST_F(RoutingEndToEndTest, CompanionQuickLoginReachesTheLoginPage) {
+TEST_F(AppControllerRoutingEndToEndTest, CompanionQuickLoginReachesTheLoginPage) {
   writeBundle(kLoginScript, "vm1297042507");
   HostRun r =
       run("await login-page loaded\n"

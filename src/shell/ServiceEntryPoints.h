@@ -1,5 +1,5 @@
-// The account and payment services' entry points that the application delegate calls: the two
-// URL route targets and the payment foreground hook.
+// The account and payment services' entry points that the application delegate calls: the quick
+// login and the payment return (its default route targets), and the payment foreground hook.
 #pragma once
 
 #include <optional>

@@ -27,7 +27,7 @@ constexpr int kScreenHeight = 640;
 
 using demotest::DemoRun;
 
-class ChromiumDemoTest : public ::testing::Test {
+class AppDelegateChromiumDemoTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     work_ = new TempDir;
@@ -49,10 +49,10 @@ class ChromiumDemoTest : public ::testing::Test {
   static TempDir* work_;
   static DemoRun* run_;
 };
-TempDir* ChromiumDemoTest::work_ = nullptr;
-DemoRun* ChromiumDemoTest::run_ = nullptr;
+TempDir* AppDelegateChromiumDemoTest::work_ = nullptr;
+DemoRun* AppDelegateChromiumDemoTest::run_ = nullptr;
 
-TEST_F(ChromiumDemoTest, ThePagesOwnScriptsSignInAndPayTwice) {
+TEST_F(AppDelegateChromiumDemoTest, ThePagesOwnScriptsSignInAndPayTwice) {
   const DemoRun& r = *run_;
   ASSERT_EQ(r.result.exitCode, 0) << r.result.err << r.result.out;
   EXPECT_EQ(r.result.err.find("await"), std::string::npos) << "an await timed out:\n"
@@ -85,7 +85,7 @@ TEST_F(ChromiumDemoTest, ThePagesOwnScriptsSignInAndPayTwice) {
   EXPECT_NE(postBack->find("resultStatus={9000}"), std::string::npos) << *postBack;
 }
 
-TEST_F(ChromiumDemoTest, ScreenshotsShowEachPageWithItsMarkAtTheFrameSize) {
+TEST_F(AppDelegateChromiumDemoTest, ScreenshotsShowEachPageWithItsMarkAtTheFrameSize) {
   const DemoRun& r = *run_;
   ASSERT_EQ(r.result.exitCode, 0) << r.result.err;
   // Exactly the traced files are there, none left under a temporary name.

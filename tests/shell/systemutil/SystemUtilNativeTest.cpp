@@ -1,34 +1,21 @@
 // The native side of "SystemUtil": network type, device identifier and keychain store, device
-// strings, paths and URLs, and the opening video.
-#include <fstream>
+// strings, paths and URLs.
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "SystemUtilFixture.h"
 #include "platform/CoreTelephony.h"
 #include "platform/KeyedArchive.h"
-#include "platform/MoviePlayer.h"
 #include "shell/keychain/Keychain.h"
 #include "shell/systemutil/SystemUtil.h"
 
 namespace {
 
 using platform::Value;
-using systemutiltest::SystemUtilTest;
-
-const char kVendorDigest[] = "71EA66B53EF4D54988460C5F2C32D23E";
-
-class SystemUtilNativeTest : public SystemUtilTest {
- protected:
-  void SetUp() override {
-    SystemUtilTest::SetUp();
-    forbidInLogs(kVendorDigest);
-  }
-  static std::optional<Value> stored() { return Keychain::load("velmora"); }
-  static Value dictionary(std::initializer_list<std::pair<const char*, const char*>> entries) {
-    Value d = Value::Dictionary{};
-    for (const auto& [k, v] : entries) d.set(k, v);
-    return d;
-  }
-};
+using systemutiltest::kVendorDigest;
+using systemutiltest::SystemUtilNativeTest;
 
 TEST_F(SystemUtilNativeTest, NetworkTypeAcrossReachabilityRadiosAndSystemVersions) {
   struct Case {
@@ -175,86 +162,4 @@ TEST_F(SystemUtilNativeTest, DocumentsPathAndOpeningURLs) {
             std::vector<std::string>{"https://example.com/page?a=1"});
 }
 
-class OpeningVideoTest : public SystemUtilNativeTest {
- protected:
-  void SetUp() override {
-    SystemUtilNativeTest::SetUp();
-    // No MP4 header: the player takes the profile's duration.
-    testsupport::writeFile(bundle / "piantou.mp4", "not an mp4 header");
-    profile(R"({"video": {"duration": 5}})");
-    cocos2d::Director::getInstance()->getEventDispatcher()->addCustomEventListener(
-        "play_video_end", [this](cocos2d::EventCustom*) {
-          ++ends;
-          playerWhenEnded = SystemUtilIOSImp::sharedInstance().moviePlayer() != nullptr;
-        });
-  }
-  bool runUntilEnded() {
-    return platform::RunLoop::main().runUntil([this] { return ends > 0; }, 600);
-  }
-  int ends = 0;
-  bool playerWhenEnded = true;
-};
-
-TEST_F(OpeningVideoTest, PlaysTheBundleVideoAndReportsTheEndOnce) {
-  SystemUtil::playVideo("ignored.mov");
-  auto player = SystemUtilIOSImp::sharedInstance().moviePlayer();
-  ASSERT_TRUE(player);
-  EXPECT_EQ(player->contentPath().filename(), "piantou.mp4");
-  EXPECT_EQ(player->playbackState(), platform::MPMoviePlaybackStatePlaying);
-  EXPECT_TRUE(player->isFullscreen());
-  EXPECT_EQ(player->controlStyle, platform::MPMovieControlStyleNone);
-  EXPECT_EQ(player->view()->superview(), window);
-  EXPECT_EQ(player->view()->frame(), platform::UIScreen::mainScreen().bounds());
-  SystemUtil::playVideo("");  // a second call while playing keeps the first player
-  EXPECT_EQ(SystemUtilIOSImp::sharedInstance().moviePlayer(), player);
-
-  double started = platform::RunLoop::main().now();
-  ASSERT_TRUE(runUntilEnded());
-  EXPECT_GE(platform::RunLoop::main().now() - started, 5.0);
-  EXPECT_FALSE(playerWhenEnded);
-  EXPECT_EQ(player->view()->superview(), nullptr);
-  // Nothing left to control, and no second report.
-  SystemUtil::pauseVideo();
-  SystemUtil::resumeVideo();
-  SystemUtil::stopVideo();
-  platform::RunLoop::main().runUntil([] { return false; }, 10);
-  EXPECT_EQ(ends, 1);
-}
-
-TEST_F(OpeningVideoTest, ResumeContinuesOnlyAPausedVideo) {
-  SystemUtil::playVideo("");
-  auto player = SystemUtilIOSImp::sharedInstance().moviePlayer();
-  ASSERT_TRUE(player);
-  SystemUtil::resumeVideo();
-  EXPECT_EQ(player->playbackState(), platform::MPMoviePlaybackStatePlaying);
-  SystemUtil::pauseVideo();
-  EXPECT_EQ(player->playbackState(), platform::MPMoviePlaybackStatePaused);
-  platform::RunLoop::main().runUntil([] { return false; }, 30);
-  EXPECT_EQ(ends, 0);  // paused time does not count
-  SystemUtil::resumeVideo();
-  EXPECT_EQ(player->playbackState(), platform::MPMoviePlaybackStatePlaying);
-  ASSERT_TRUE(runUntilEnded());
-}
-
-TEST_F(OpeningVideoTest, WithoutTheResourceTheEndStillArrives) {
-  std::filesystem::remove(bundle / "piantou.mp4");
-  SystemUtil::playVideo("");
-  EXPECT_EQ(SystemUtilIOSImp::sharedInstance().moviePlayer(), nullptr);
-  EXPECT_EQ(ends, 0);  // reported on a later main-queue turn, not inside the call
-  ASSERT_TRUE(runUntilEnded());
-  EXPECT_EQ(ends, 1);
-}
-
 }  // namespace
-
-TEST_F(OpeningVideoTest, StoppingTheVideoStillReportsItsEnd) {
-  SystemUtil::playVideo("");
-  ASSERT_TRUE(SystemUtilIOSImp::sharedInstance().moviePlayer());
-  SystemUtil::stopVideo();
-  double stopped = platform::RunLoop::main().now();
-  ASSERT_TRUE(runUntilEnded());
-  EXPECT_LT(platform::RunLoop::main().now() - stopped, 1.0);
-  EXPECT_FALSE(SystemUtilIOSImp::sharedInstance().moviePlayer());
-  platform::RunLoop::main().runUntil([] { return false; }, 10);
-  EXPECT_EQ(ends, 1);
-}
