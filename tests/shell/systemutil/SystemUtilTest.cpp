@@ -3,9 +3,9 @@
 #include <fstream>
 
 #include "SystemUtilFixture.h"
-#include "platform/CoreTelephony.h"
-#include "platform/KeyedArchive.h"
-#include "platform/MoviePlayer.h"
+#include "platform/CTTelephonyNetworkInfo.h"
+#include "platform/NSKeyedArchiver.h"
+#include "platform/MPMoviePlayerController.h"
 #include "shell/keychain/Keychain.h"
 #include "shell/systemutil/SystemUtil.h"
 
