@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/HTTPCookieStorage.h"
+#include "platform/NSHTTPCookieStorage.h"
 #include "support/GoalReporter.h"
 #include "support/Paired.h"
 
@@ -73,7 +73,7 @@ struct Store {
     for (int i = 0; i < kBatch; ++i) benchmark::DoNotOptimize(cookies.cookieHeaderForURL(kProbe));
   }
 
-  platform::HTTPCookieStorage cookies;
+  platform::NSHTTPCookieStorage cookies;
   size_t sites;
   size_t next = 0;
   std::vector<std::pair<std::string, std::string>> batch;

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/URLCache.h"
+#include "platform/NSURLCache.h"
 #include "sim/Simulator.h"
 #include "support/ChildRun.h"
 #include "support/GoalReporter.h"
@@ -141,7 +141,7 @@ class GoalReporter : public benchsupport::GoalReporter {
     double few = counter("BM_PeakAfterVisits/100/peak_MiB");
     double many = counter("BM_PeakAfterVisits/4000/peak_MiB");
     if (few <= 0 || many <= 0) return;
-    double cacheMiB = platform::URLCache::kDefaultMemoryCapacity / (1024.0 * 1024.0);
+    double cacheMiB = platform::NSURLCache::kDefaultMemoryCapacity / (1024.0 * 1024.0);
     double bound = few + cacheMiB + kSlackMiB;
     std::printf("\ngameshell's own peak memory (VmHWM) with its login web view's visits:\n");
     std::printf("  after 100 pages %.1f MiB, after 4,000 pages %.1f MiB%s\n", few, many,

@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "account/VMLoginWebView.h"
-#include "platform/Bundle.h"
+#include "platform/NSBundle.h"
 #include "platform/Home.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
@@ -94,7 +94,7 @@ struct World {
     fs::create_directories(root / "bundle");
     fs::copy_file(fs::path(GS_DEMO_DIR) / "Info.plist", root / "bundle" / "Info.plist");
     if (!platform::Home::current().setRoot(root / "home") ||
-        !platform::Bundle::main().load(root / "bundle", &error)) {
+        !platform::NSBundle::main().load(root / "bundle", &error)) {
       if (error.empty()) error = "cannot set up the home";
       return;
     }

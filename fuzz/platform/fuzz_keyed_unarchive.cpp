@@ -4,18 +4,19 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/KeyedArchive.h"
+#include "platform/NSKeyedArchiver.h"
+#include "platform/NSKeyedUnarchiver.h"
 
 namespace {
 
 class Probe : public platform::NSCoding {
  public:
   std::string archiveClassName() const override { return "Probe"; }
-  void encodeWithCoder(platform::KeyedArchiver&) const override {}
+  void encodeWithCoder(platform::NSKeyedArchiver&) const override {}
 };
 
 bool registerProbe() {
-  platform::KeyedUnarchiver::registerClass("Probe", [](platform::KeyedUnarchiver& c) {
+  platform::NSKeyedUnarchiver::registerClass("Probe", [](platform::NSKeyedUnarchiver& c) {
     c.decodeObjectForKey("name");
     c.decodeIntegerForKey("level");
     c.decodeBoolForKey("vip");
@@ -33,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered = registerProbe();
   (void)registered;
   std::string bytes(reinterpret_cast<const char*>(data), size);
-  platform::KeyedUnarchiver::unarchiveObjectWithData(bytes);
-  platform::KeyedUnarchiver::unarchiveCodingObjectWithData(bytes);
-  platform::KeyedUnarchiver::unarchiveCodingArrayWithData(bytes);
+  platform::NSKeyedUnarchiver::unarchiveObjectWithData(bytes);
+  platform::NSKeyedUnarchiver::unarchiveCodingObjectWithData(bytes);
+  platform::NSKeyedUnarchiver::unarchiveCodingArrayWithData(bytes);
   return 0;
 }

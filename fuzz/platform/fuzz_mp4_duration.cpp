@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/MoviePlayer.h"
+#include "platform/MPMoviePlayerController.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto d = platform::mp4Duration(std::string(reinterpret_cast<const char*>(data), size));

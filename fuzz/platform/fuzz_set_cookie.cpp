@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/HTTPCookieStorage.h"
+#include "platform/NSHTTPCookieStorage.h"
 #include "platform/URLParts.h"
 #include "platform/WallClock.h"
 
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::string host = platform::splitURL(url)->host;
 
-  platform::HTTPCookieStorage store;
+  platform::NSHTTPCookieStorage store;
   while (!text.empty()) {
     size_t end = text.find('\n');
     store.setCookieFromHeader(url, std::string(text.substr(0, end)));
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& c : all) {
     check(c, host);
     if (++perDomain[c.domain[0] == '.' ? c.domain.substr(1) : c.domain] >
-        platform::HTTPCookieStorage::kMaxCookiesPerDomain)
+        platform::NSHTTPCookieStorage::kMaxCookiesPerDomain)
       std::abort();
   }
   if (auto header = store.cookieHeaderForURL(url)) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/PercentEscapes.h"
+#include "platform/NSURL.h"
 #include "platform/URLParts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

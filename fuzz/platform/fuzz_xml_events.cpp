@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/XMLParser.h"
+#include "platform/NSXMLParser.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "account/TolvaStore.h"
-#include "platform/Bundle.h"
+#include "platform/NSBundle.h"
 #include "platform/CommonCrypto.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
@@ -17,7 +17,7 @@
 #include "platform/Settings.h"
 #include "platform/UIDevice.h"
 #include "platform/UIKit.h"
-#include "platform/URLConnection.h"
+#include "platform/NSURLConnection.h"
 
 namespace {
 
@@ -116,7 +116,7 @@ std::string TOLVAAuthorisation::startAuth(const std::string& appId, const std::s
            ",\"access_token\":" + text("tolva_access_token") + ",\"msg\":\"已经授权\"}";
   }
   std::string url = std::string(kScheme) + "://authorization?APPID=" + appId + "&APPKey=" + key +
-                    "&BuddleID=" + platform::Bundle::main().identifier();
+                    "&BuddleID=" + platform::NSBundle::main().identifier();
   TolvaStore::setValue("tolva_appid", appId);
   TolvaStore::setValue("tolva_appkey", key);
   auto& app = platform::UIApplication::sharedApplication();
@@ -189,7 +189,7 @@ bool TOLVAAuthorisation::handleOpenURL(const std::string& url,
 std::string TOLVAAuthorisation::requestAccessToken(const std::string& code) {
   std::string appId = TolvaStore::value("tolva_appid").value_or("");
   std::string appKey = TolvaStore::value("tolva_appkey").value_or("");
-  std::string version = platform::Bundle::main().version();
+  std::string version = platform::NSBundle::main().version();
   std::string sig = tolvaMd5("access_token" + appId + appKey + code + version + "ios");
   char ov[64];
   snprintf(ov, sizeof ov, "%f",

@@ -2,7 +2,7 @@
 #include "account/TolvaStore.h"
 
 #include "platform/KeychainItemWrapper.h"
-#include "platform/UserDefaults.h"
+#include "platform/NSUserDefaults.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "account/UIDevice-LoginHardware.h"
 #include "account/VMLoginSettings.h"
 #include "account/VMLoginUUID.h"
-#include "platform/CoreTelephony.h"
+#include "platform/CTTelephonyNetworkInfo.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/Numeric.h"

@@ -16,13 +16,14 @@
 #include "platform/Dispatch.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
-#include "platform/NotificationCenter.h"
+#include "platform/NSNotificationCenter.h"
 #include "platform/PercentEscapes.h"
 #include "platform/Reachability.h"
 #include "platform/Trace.h"
 #include "platform/UIDevice.h"
+#include "platform/NSURL.h"
 #include "platform/URLParts.h"
-#include "platform/URLRequest.h"
+#include "platform/NSURLRequest.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ VMLogin& VMLogin::login() {
   // Kept until exit; weak delegates need a shared owner. What the instance still touches when it
   // goes is made first, so it outlives the instance.
   static std::shared_ptr<VMLogin> instance = [] {
-    platform::NotificationCenter::defaultCenter();
+    platform::NSNotificationCenter::defaultCenter();
     VMLoginLoadingView::sharedInstance();
     // The page closes while the platform is still whole.
     cocos2d::Application::addShutdownHook([] { login().reset(); });
@@ -84,7 +85,7 @@ VMLogin& VMLogin::login() {
 }
 
 VMLogin::~VMLogin() {
-  platform::NotificationCenter::defaultCenter().removeObserver(this);
+  platform::NSNotificationCenter::defaultCenter().removeObserver(this);
 }
 
 void VMLogin::loadLoginViewWithSucess(SuccessBlock success, FailureBlock failure) {
@@ -175,7 +176,7 @@ void VMLogin::openLoginView(SuccessBlock success, FailureBlock failure) {
 void VMLogin::loadNotifiation() {
   // One pair of observations at a time.
   endNotifications();
-  auto& center = platform::NotificationCenter::defaultCenter();
+  auto& center = platform::NSNotificationCenter::defaultCenter();
   std::weak_ptr<VMLogin> self = weak_from_this();
   center.addObserver(this, platform::UIApplicationDidChangeStatusBarFrameNotification, nullptr,
                      [self](const platform::Notification& n) {
@@ -188,7 +189,7 @@ void VMLogin::loadNotifiation() {
 }
 
 void VMLogin::endNotifications() {
-  platform::NotificationCenter::defaultCenter().removeObserver(this);
+  platform::NSNotificationCenter::defaultCenter().removeObserver(this);
 }
 
 void VMLogin::dropWebView() {

@@ -19,7 +19,7 @@
 #include "account/VMLoginResult.h"
 #include "account/VMLoginWebView.h"
 #include "platform/UIKit.h"
-#include "platform/WebView.h"
+#include "platform/UIWebView.h"
 
 class VMDeviceInfo;
 namespace platform {

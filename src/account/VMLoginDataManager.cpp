@@ -10,6 +10,7 @@
 #include "platform/Log.h"
 #include "platform/SearchPaths.h"
 #include "platform/Security.h"
+#include "platform/NSDate.h"
 #include "platform/WallClock.h"
 
 namespace {

@@ -6,13 +6,14 @@
 #include "account/VMLoginSDKCommon.h"
 #include "account/VMLoginURLEncode.h"
 #include "account/VMQuickLoginReply.h"
-#include "platform/Bundle.h"
+#include "platform/NSBundle.h"
 #include "platform/Log.h"
 #include "platform/PercentEscapes.h"
 #include "platform/Settings.h"
 #include "platform/UIAlertView.h"
 #include "platform/UIKit.h"
-#include "platform/URLConnection.h"
+#include "platform/NSURLConnection.h"
+#include "platform/NSDate.h"
 #include "platform/WallClock.h"
 
 namespace {
@@ -46,7 +47,7 @@ std::string quickLoginAppKey() {
 }
 
 std::optional<std::string> VMLoginDataManager::respondsToUrl() const {
-  return platform::Bundle::main().firstURLScheme();
+  return platform::NSBundle::main().firstURLScheme();
 }
 
 bool VMLoginDataManager::canOpenIronmarch(const std::string& url) const {

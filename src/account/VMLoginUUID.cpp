@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/Bundle.h"
+#include "platform/NSBundle.h"
 #include "platform/KeychainItemWrapper.h"
 #include "platform/UIDevice.h"
 
@@ -21,7 +21,7 @@ std::string VMLoginUUID::returnedForm(std::string stored) {
 
 std::optional<std::string> VMLoginUUID::deviceUUID() {
   serviceName_ =
-      serviceNameFor(platform::Bundle::main().infoDictionary().stringFor("CFBundleDisplayName"));
+      serviceNameFor(platform::NSBundle::main().infoDictionary().stringFor("CFBundleDisplayName"));
   return platform::KeychainItemWrapper(KKeychainUserID, serviceName_).secretText();
 }
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-void encodeText(platform::KeyedArchiver& coder, const std::optional<std::string>& text,
+void encodeText(platform::NSKeyedArchiver& coder, const std::optional<std::string>& text,
                 const char* key) {
   if (text)
     coder.encodeObject(platform::Value(*text), key);
@@ -13,7 +13,7 @@ void encodeText(platform::KeyedArchiver& coder, const std::optional<std::string>
     coder.encodeNil(key);
 }
 
-std::optional<std::string> decodeText(platform::KeyedUnarchiver& coder, const char* key) {
+std::optional<std::string> decodeText(platform::NSKeyedUnarchiver& coder, const char* key) {
   auto v = coder.decodeObjectForKey(key);
   if (v && v->string()) return *v->string();
   return std::nullopt;
@@ -21,14 +21,14 @@ std::optional<std::string> decodeText(platform::KeyedUnarchiver& coder, const ch
 
 }  // namespace
 
-void VMLoginUserInfo::encodeWithCoder(platform::KeyedArchiver& coder) const {
+void VMLoginUserInfo::encodeWithCoder(platform::NSKeyedArchiver& coder) const {
   encodeText(coder, uid, "uid");
   encodeText(coder, uname, "uname");
   encodeText(coder, token, "token");
   coder.encodeInteger(time, "time");
 }
 
-std::shared_ptr<VMLoginUserInfo> VMLoginUserInfo::initWithCoder(platform::KeyedUnarchiver& coder) {
+std::shared_ptr<VMLoginUserInfo> VMLoginUserInfo::initWithCoder(platform::NSKeyedUnarchiver& coder) {
   auto info = std::make_shared<VMLoginUserInfo>();
   info->uid = decodeText(coder, "uid");
   info->uname = decodeText(coder, "uname");
@@ -40,8 +40,8 @@ std::shared_ptr<VMLoginUserInfo> VMLoginUserInfo::initWithCoder(platform::KeyedU
 void VMLoginUserInfo::registerForUnarchiving() {
   static std::once_flag once;
   std::call_once(once, [] {
-    platform::KeyedUnarchiver::registerClass(
-        kClassName, [](platform::KeyedUnarchiver& coder) -> std::shared_ptr<platform::NSCoding> {
+    platform::NSKeyedUnarchiver::registerClass(
+        kClassName, [](platform::NSKeyedUnarchiver& coder) -> std::shared_ptr<platform::NSCoding> {
           return initWithCoder(coder);
         });
   });
@@ -50,13 +50,13 @@ void VMLoginUserInfo::registerForUnarchiving() {
 std::string VMLoginUserInfo::archiveList(
     const std::vector<std::shared_ptr<VMLoginUserInfo>>& list) {
   std::vector<std::shared_ptr<platform::NSCoding>> objects(list.begin(), list.end());
-  return platform::KeyedArchiver::archivedDataWithRootObject(objects);
+  return platform::NSKeyedArchiver::archivedDataWithRootObject(objects);
 }
 
 std::optional<std::vector<std::shared_ptr<VMLoginUserInfo>>> VMLoginUserInfo::unarchiveList(
     const std::string& bytes) {
   registerForUnarchiving();
-  auto objects = platform::KeyedUnarchiver::unarchiveCodingArrayWithData(bytes);
+  auto objects = platform::NSKeyedUnarchiver::unarchiveCodingArrayWithData(bytes);
   if (!objects) return std::nullopt;
   std::vector<std::shared_ptr<VMLoginUserInfo>> list;
   for (const auto& object : *objects) {

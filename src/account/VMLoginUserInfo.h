@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/KeyedArchive.h"
+#include "platform/NSKeyedArchiver.h"
+#include "platform/NSKeyedUnarchiver.h"
 
 class VMLoginUserInfo : public platform::NSCoding {
  public:
@@ -18,8 +19,8 @@ class VMLoginUserInfo : public platform::NSCoding {
 
   static constexpr const char* kClassName = "VMLoginUserInfo";
   std::string archiveClassName() const override { return kClassName; }
-  void encodeWithCoder(platform::KeyedArchiver& coder) const override;
-  static std::shared_ptr<VMLoginUserInfo> initWithCoder(platform::KeyedUnarchiver& coder);
+  void encodeWithCoder(platform::NSKeyedArchiver& coder) const override;
+  static std::shared_ptr<VMLoginUserInfo> initWithCoder(platform::NSKeyedUnarchiver& coder);
   // Makes the class known to the unarchiver; idempotent.
   static void registerForUnarchiving();
 

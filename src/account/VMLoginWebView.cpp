@@ -17,7 +17,9 @@
 #include "platform/Log.h"
 #include "platform/UIAlertView.h"
 #include "platform/UIKit.h"
+#include "platform/NSURL.h"
 #include "platform/URLParts.h"
+#include "platform/NSDate.h"
 #include "platform/WallClock.h"
 
 using platform::Value;

@@ -22,7 +22,7 @@
 #include <string_view>
 
 #include "platform/Value.h"
-#include "platform/WebView.h"
+#include "platform/UIWebView.h"
 
 inline constexpr const char* kRequestScheme = "ironmarch";
 inline constexpr const char* kRequestCallbackId = "callbackId";

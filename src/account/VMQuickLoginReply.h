@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/Value.h"
-#include "platform/XMLParser.h"
+#include "platform/NSXMLParser.h"
 
 class VMQuickLoginReply : public platform::NSXMLParserDelegate {
  public:

@@ -21,7 +21,7 @@
 #include "platform/Trace.h"
 #include "platform/UIKit.h"
 #include "platform/UITap.h"
-#include "platform/WebView.h"
+#include "platform/UIWebView.h"
 #include "platform/kits/KitEvents.h"
 #include "platform/kits/KitThread.h"
 #include "platform/kits/PushKit.h"

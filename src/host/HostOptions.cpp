@@ -8,7 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/Bundle.h"
+#include "platform/NSBundle.h"
 #include "platform/DeviceProfile.h"
 #include "platform/Home.h"
 #include "platform/Settings.h"
@@ -223,7 +223,7 @@ int applyHostOptions(const HostOptions& opt) {
     std::fprintf(stderr, "gameshell: %s\n", why.c_str());
     return 2;
   };
-  platform::Bundle& bundle = platform::Bundle::main();
+  platform::NSBundle& bundle = platform::NSBundle::main();
   std::string bundleDir = opt.bundle.empty() ? GS_DEMO_DIR : opt.bundle;
   std::string error;
   if (!bundle.load(bundleDir, &error)) return fail(error);

@@ -24,7 +24,7 @@
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/LuaStack.h"
-#include "platform/Bundle.h"
+#include "platform/NSBundle.h"
 #include "platform/DeviceProfile.h"
 #include "platform/HTTPTransfer.h"
 #include "platform/Home.h"
@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
   }
 
   if (int status = applyHostOptions(opt)) return status;
-  platform::Bundle& bundle = platform::Bundle::main();
+  platform::NSBundle& bundle = platform::NSBundle::main();
 
   std::optional<std::filesystem::path> screenshots;
   if (!opt.screenshots.empty()) {

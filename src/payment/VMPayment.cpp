@@ -15,6 +15,7 @@
 #include "platform/Trace.h"
 #include "platform/UIKit.h"
 #include "platform/UINavigationController.h"
+#include "platform/NSURL.h"
 #include "platform/URLParts.h"
 #include "platform/kits/AlipaySDK.h"
 #include "platform/kits/WeChatPay.h"

@@ -19,7 +19,7 @@
 #include "payment/VMPaymentDelegate.h"
 #include "payment/VMPaymentObject.h"
 #include "payment/VMPaymentViewController.h"
-#include "platform/URLConnection.h"
+#include "platform/NSURLConnection.h"
 #include "platform/Value.h"
 
 class VMPayment : public VMPaymentViewControllerDelegate,

@@ -14,7 +14,7 @@
 #include <new>
 #include <utility>
 
-#include "platform/DateFormatter.h"
+#include "platform/NSDateFormatter.h"
 #include "platform/DeviceProfile.h"
 #include "platform/Log.h"
 #include "platform/SearchPaths.h"

@@ -10,15 +10,16 @@
 #include "payment/VMPaymentLoadingView.h"
 #include "payment/VMPaymentLogger.h"
 #include "payment/VMPaymentMarkers.h"
-#include "platform/Bundle.h"
+#include "platform/NSBundle.h"
 #include "platform/Dispatch.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
-#include "platform/NotificationCenter.h"
+#include "platform/NSNotificationCenter.h"
 #include "platform/PercentEscapes.h"
 #include "platform/Plist.h"
 #include "platform/Trace.h"
 #include "platform/UIAlertView.h"
+#include "platform/NSURL.h"
 #include "platform/URLParts.h"
 #include "platform/kits/AlipaySDK.h"
 
@@ -55,7 +56,7 @@ VMPaymentViewController::VMPaymentViewController() = default;
 
 VMPaymentViewController::~VMPaymentViewController() {
   if (foregroundObserver_)
-    platform::NotificationCenter::defaultCenter().removeObserver(foregroundObserver_);
+    platform::NSNotificationCenter::defaultCenter().removeObserver(foregroundObserver_);
   if (foregroundTimer_) platform::RunLoop::main().cancelTimer(*foregroundTimer_);
 }
 
@@ -79,7 +80,7 @@ void VMPaymentViewController::viewDidLoad() {
   v->addSubview(paymentWebView_);
 
   Value styling;
-  if (auto path = platform::Bundle::main().pathForResource("VMPaymentConfig", "plist")) {
+  if (auto path = platform::NSBundle::main().pathForResource("VMPaymentConfig", "plist")) {
     if (auto list = platform::readPlistFile(*path)) {
       if (const Value* ui = list->find("paymentInterface"); ui && ui->isDictionary()) styling = *ui;
     }
@@ -109,9 +110,9 @@ void VMPaymentViewController::viewDidLoad() {
 
   std::weak_ptr<VMPaymentViewController> weak =
       std::static_pointer_cast<VMPaymentViewController>(shared_from_this());
-  foregroundObserver_ = platform::NotificationCenter::defaultCenter().addObserverForName(
+  foregroundObserver_ = platform::NSNotificationCenter::defaultCenter().addObserverForName(
       platform::UIApplicationWillEnterForegroundNotification, nullptr,
-      platform::NotificationCenter::Queue::PostingThread, [weak](const platform::Notification&) {
+      platform::NSNotificationCenter::Queue::PostingThread, [weak](const platform::Notification&) {
         if (auto self = weak.lock()) self->willEnterForeground();
       });
 }
@@ -373,7 +374,7 @@ void VMPaymentViewController::postURLWhenFinishedPayment(const Value& resultDic)
 }
 
 std::optional<std::string> VMPaymentViewController::respondsToUrl() const {
-  return platform::Bundle::main().firstURLScheme();
+  return platform::NSBundle::main().firstURLScheme();
 }
 
 void VMPaymentViewController::xqtweixinpayWithURLString(const std::string& address) {

@@ -22,7 +22,7 @@
 #include "platform/UINavigationController.h"
 #include "platform/UIViewController.h"
 #include "platform/Value.h"
-#include "platform/WebView.h"
+#include "platform/UIWebView.h"
 #include "platform/kits/WeChatPay.h"
 
 class VMPaymentViewController : public platform::UIViewController,

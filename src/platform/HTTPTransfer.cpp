@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/HTTPCookieStorage.h"
+#include "platform/NSHTTPCookieStorage.h"
 #include "platform/RunLoop.h"
 #include "platform/Settings.h"
 #include "platform/Trace.h"
@@ -182,7 +182,7 @@ size_t onHeader(char* data, size_t size, size_t n, void* user) {
     if (s.request.HTTPShouldHandleCookies) {
       for (const auto& [name, value] : s.headers) {
         if (strcasecmp(name.c_str(), "Set-Cookie") == 0)
-          HTTPCookieStorage::sharedHTTPCookieStorage().setCookieFromHeader(s.request.url, value);
+          NSHTTPCookieStorage::sharedHTTPCookieStorage().setCookieFromHeader(s.request.url, value);
       }
     }
     bool hasLocation = std::any_of(s.headers.begin(), s.headers.end(), [](const auto& h) {
@@ -239,7 +239,7 @@ class Engine {
     // Everything the transfer thread touches is made first, so it is destroyed after us.
     curlGlobalInit();
     RunLoop::main();
-    HTTPCookieStorage::sharedHTTPCookieStorage();
+    NSHTTPCookieStorage::sharedHTTPCookieStorage();
     Settings::shared();
     caBundle();
     multi_ = curl_multi_init();
@@ -411,7 +411,7 @@ class Engine {
     if (!r.valueForHTTPHeaderField("User-Agent"))
       add("User-Agent: Mozilla/5.0 (iPhone; CPU iPhone OS like Mac OS X) gameshell");
     if (r.HTTPShouldHandleCookies && !r.valueForHTTPHeaderField("Cookie")) {
-      if (auto cookie = HTTPCookieStorage::sharedHTTPCookieStorage().cookieHeaderForURL(r.url))
+      if (auto cookie = NSHTTPCookieStorage::sharedHTTPCookieStorage().cookieHeaderForURL(r.url))
         add("Cookie: " + *cookie);
     }
     if (r.cachePolicy == NSURLRequestReloadIgnoringLocalAndRemoteCacheData) {

@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/URLRequest.h"
+#include "platform/NSURLRequest.h"
 
 namespace platform {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/DeviceProfile.h"
-#include "platform/NotificationCenter.h"
+#include "platform/NSNotificationCenter.h"
 
 namespace platform {
 
@@ -93,8 +93,8 @@ void Reachability::stopNotifier() {
 
 void Reachability::notifyChanged() {
   if (notifying_) {
-    NotificationCenter::defaultCenter().postNotificationName(kReachabilityChangedNotification,
-                                                             this);
+    NSNotificationCenter::defaultCenter().postNotificationName(kReachabilityChangedNotification,
+                                                               this);
   }
 }
 

@@ -19,7 +19,7 @@ namespace platform {
 
 enum NetworkStatus { NotReachable = 0, ReachableViaWiFi = 1, ReachableViaWWAN = 2 };
 
-// Posted through NotificationCenter::defaultCenter() with the monitor as object.
+// Posted through NSNotificationCenter::defaultCenter() with the monitor as object.
 inline constexpr const char* kReachabilityChangedNotification =
     "kNetworkReachabilityChangedNotification";
 

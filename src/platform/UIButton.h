@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/UIControl.h"
+#include "platform/UILabel.h"
 #include "platform/UIView.h"
 
 namespace platform {

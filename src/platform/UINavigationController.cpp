@@ -6,7 +6,8 @@
 
 #include "platform/Log.h"
 #include "platform/Trace.h"
-#include "platform/UIKit.h"
+#include "platform/UIApplication.h"
+#include "platform/UIScreen.h"
 
 namespace platform {
 namespace {
@@ -31,33 +32,6 @@ class NavigationView : public UIView {
 };
 
 }  // namespace
-
-UINavigationBar::Appearance& UINavigationBar::appearance() {
-  static Appearance a;
-  return a;
-}
-
-UINavigationBar::UINavigationBar(CGRect frame) : UIView(frame) {
-  const auto& a = appearance();
-  barTintColor = a.barTintColor;
-  tintColor = a.tintColor;
-  titleTextAttributes = a.titleTextAttributes;
-}
-
-UITabBarItem::Appearance& UITabBarItem::appearance() {
-  static Appearance a;
-  return a;
-}
-
-UITextAttributes UITabBarItem::Appearance::titleTextAttributesForState(UIControlState state) const {
-  auto it = byState_.find(state);
-  return it == byState_.end() ? UITextAttributes{} : it->second;
-}
-
-void UITabBarItem::Appearance::setTitleTextAttributes(UITextAttributes attributes,
-                                                      UIControlState state) {
-  byState_[state] = std::move(attributes);
-}
 
 void resetAppearance() {
   UINavigationBar::appearance() = {};

@@ -8,51 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/UIControl.h"
+#include "platform/UINavigationBar.h"
+#include "platform/UITabBarItem.h"
 #include "platform/UIView.h"
 #include "platform/UIViewController.h"
 
 namespace platform {
-
-// Title text attributes: NSForegroundColorAttributeName and NSFontAttributeName. Unset members
-// are absent, as in a dictionary without the key.
-struct UITextAttributes {
-  std::optional<UIColor> foregroundColor;
-  std::optional<UIFont> font;
-  bool operator==(const UITextAttributes&) const = default;
-};
-
-class UINavigationBar : public UIView {
- public:
-  // What a new bar starts with; all absent until the application sets them.
-  struct Appearance {
-    std::optional<UIColor> barTintColor;
-    std::optional<UIColor> tintColor;
-    UITextAttributes titleTextAttributes;
-  };
-  static Appearance& appearance();
-
-  explicit UINavigationBar(CGRect frame = {});
-  std::optional<UIColor> barTintColor;
-  std::optional<UIColor> tintColor;
-  UITextAttributes titleTextAttributes;
-  bool translucent = true;
-};
-
-class UITabBarItem {
- public:
-  class Appearance {
-   public:
-    // titleTextAttributesForState:; a state never set gives empty attributes.
-    UITextAttributes titleTextAttributesForState(UIControlState state) const;
-    void setTitleTextAttributes(UITextAttributes attributes, UIControlState state);
-    void reset() { byState_.clear(); }
-
-   private:
-    std::map<UIControlState, UITextAttributes> byState_;
-  };
-  static Appearance& appearance();
-};
 
 // Forgets every appearance value (tests).
 void resetAppearance();

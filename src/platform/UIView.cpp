@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/UIKit.h"
+#include "platform/UIWindow.h"
 
 namespace platform {
 
@@ -101,23 +101,6 @@ void UIView::setBounds(CGRect b) {
 void UIView::setCenter(CGPoint c) {
   frame_.x = c.x - frame_.width / 2;
   frame_.y = c.y - frame_.height / 2;
-}
-
-UIActivityIndicatorView::UIActivityIndicatorView(UIActivityIndicatorViewStyle style)
-    : activityIndicatorViewStyle(style) {
-  double side = style == UIActivityIndicatorViewStyleWhiteLarge ? 37 : 20;
-  setFrame({0, 0, side, side});
-  hidden = hidesWhenStopped;
-}
-
-void UIActivityIndicatorView::startAnimating() {
-  animating_ = true;
-  hidden = false;
-}
-
-void UIActivityIndicatorView::stopAnimating() {
-  animating_ = false;
-  if (hidesWhenStopped) hidden = true;
 }
 
 }  // namespace platform

@@ -1,13 +1,12 @@
-// UIKit-like views for a headless process: geometry, colours, fonts, the layer's corner settings,
-// the view tree with hit-testing, labels and the activity indicator. Nothing is drawn; views keep
-// what a caller set so that layout and taps can be checked.
+// UIKit-like views for a headless process: geometry, the layer's corner settings and the view
+// tree with hit-testing. Nothing is drawn; views keep what a caller set so that layout and taps
+// can be checked.
 #pragma once
 
-#include <cstdint>
 #include <memory>
-#include <string>
-#include <utility>
 #include <vector>
+
+#include "platform/UIColor.h"
 
 namespace platform {
 
@@ -22,32 +21,6 @@ struct CGSize {
 struct CGPoint {
   double x = 0, y = 0;
   bool operator==(const CGPoint&) const = default;
-};
-
-struct UIColor {
-  double red = 0, green = 0, blue = 0, alpha = 1;
-  static UIColor colorWithRed(double red, double green, double blue, double alpha) {
-    return {red, green, blue, alpha};
-  }
-  // 0xRRGGBB, each component 0-255.
-  static UIColor colorWithRGB(uint32_t rgb, double alpha = 1) {
-    return {((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0, alpha};
-  }
-  static UIColor clearColor() { return {0, 0, 0, 0}; }
-  static UIColor blackColor() { return {0, 0, 0, 1}; }
-  static UIColor whiteColor() { return {1, 1, 1, 1}; }
-  static UIColor redColor() { return {1, 0, 0, 1}; }
-  bool operator==(const UIColor&) const = default;
-};
-
-struct UIFont {
-  std::string fontName;
-  double pointSize = 17;
-  bool bold = false;
-  static UIFont systemFontOfSize(double size) { return {"System", size, false}; }
-  static UIFont boldSystemFontOfSize(double size) { return {"System-Bold", size, true}; }
-  static UIFont fontWithName(std::string name, double size) { return {std::move(name), size}; }
-  bool operator==(const UIFont&) const = default;
 };
 
 enum NSTextAlignment {
@@ -132,38 +105,6 @@ class UIView : public std::enable_shared_from_this<UIView> {
   CALayer layer_;
   std::weak_ptr<UIView> superview_;
   std::vector<std::shared_ptr<UIView>> subviews_;
-};
-
-// Labels take no touches by default, so a tap on a button's title reaches the button.
-class UILabel : public UIView {
- public:
-  explicit UILabel(CGRect frame = {}) : UIView(frame) { userInteractionEnabled = false; }
-  std::string text;
-  UIFont font = UIFont::systemFontOfSize(17);
-  UIColor textColor = UIColor::blackColor();
-  NSTextAlignment textAlignment = NSTextAlignmentLeft;
-  int numberOfLines = 1;
-};
-
-enum UIActivityIndicatorViewStyle {
-  UIActivityIndicatorViewStyleWhiteLarge = 0,
-  UIActivityIndicatorViewStyleWhite = 1,
-  UIActivityIndicatorViewStyleGray = 2
-};
-
-// Hidden while stopped unless told otherwise, as on the device.
-class UIActivityIndicatorView : public UIView {
- public:
-  explicit UIActivityIndicatorView(
-      UIActivityIndicatorViewStyle style = UIActivityIndicatorViewStyleWhite);
-  void startAnimating();
-  void stopAnimating();
-  bool isAnimating() const { return animating_; }
-  UIActivityIndicatorViewStyle activityIndicatorViewStyle;
-  bool hidesWhenStopped = true;
-
- private:
-  bool animating_ = false;
 };
 
 }  // namespace platform

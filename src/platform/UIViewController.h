@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/UIBarButtonItem.h"
 #include "platform/UIControl.h"
 #include "platform/UIView.h"
 
@@ -17,34 +18,6 @@ namespace platform {
 
 // Nothing animates here; the coordinator only completes the signature.
 struct UIViewControllerTransitionCoordinator {};
-
-enum UIBarButtonItemStyle {
-  UIBarButtonItemStylePlain = 0,
-  UIBarButtonItemStyleBordered = 1,
-  UIBarButtonItemStyleDone = 2
-};
-
-class UIBarButtonItem {
- public:
-  // initWithTitle:style:target:action:, the target/action made by targetAction (or any callable).
-  UIBarButtonItem(std::string title, UIBarButtonItemStyle style, std::function<void()> action)
-      : title(std::move(title)), style(style), action_(std::move(action)) {}
-  template <class T, class U>
-  UIBarButtonItem(std::string title, UIBarButtonItemStyle style, const std::weak_ptr<T>& target,
-                  void (U::*action)())
-      : UIBarButtonItem(std::move(title), style, targetAction(target, action)) {}
-
-  std::string title;
-  UIBarButtonItemStyle style;
-  bool enabled = true;
-  // What a touch on the item does (the caller checks `enabled`, as the bar does).
-  void sendAction() const {
-    if (action_) action_();
-  }
-
- private:
-  std::function<void()> action_;
-};
 
 struct UINavigationItem {
   std::string title;

@@ -2,7 +2,7 @@
 // separate from the run loop's clock (which is monotonic, or virtual in tests) and tests can
 // pin or move it.
 //
-//   int64_t now = static_cast<int64_t>(platform::NSDate::date().timeIntervalSince1970());
+//   double now = platform::WallClock::now();
 //   platform::WallClock::set(1772442303.007);  // tests: the clock now stands still there
 //   platform::WallClock::advance(2.5);          // ... and moves only when told
 //   platform::WallClock::reset();               // back to the system's clock
@@ -21,18 +21,6 @@ class WallClock {
   static void advance(double seconds);
   static void reset();
   static bool pinned();
-};
-
-class NSDate {
- public:
-  static NSDate date() { return NSDate(WallClock::now()); }
-  static NSDate dateWithTimeIntervalSince1970(double seconds) { return NSDate(seconds); }
-  double timeIntervalSince1970() const { return seconds_; }
-  bool operator==(const NSDate&) const = default;
-
- private:
-  explicit NSDate(double seconds) : seconds_(seconds) {}
-  double seconds_;
 };
 
 }  // namespace platform

@@ -11,7 +11,7 @@
 
 #include "engine/GLView.h"
 #include "platform/UIKit.h"
-#include "platform/URLRequest.h"
+#include "platform/NSURLRequest.h"
 #include "platform/Value.h"
 #include "platform/kits/PushKit.h"
 #include "platform/kits/ShareKit.h"

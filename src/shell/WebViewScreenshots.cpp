@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/Trace.h"
-#include "platform/WebView.h"
+#include "platform/UIWebView.h"
 
 namespace shell {
 

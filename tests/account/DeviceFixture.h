@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/Bundle.h"
+#include "platform/NSBundle.h"
 #include "platform/DeviceProfile.h"
 #include "platform/Home.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
-#include "platform/NotificationCenter.h"
+#include "platform/NSNotificationCenter.h"
 #include "platform/Plist.h"
 #include "platform/RunLoop.h"
 #include "platform/Security.h"
@@ -80,7 +80,7 @@ class DeviceTest : public ::testing::Test {
     info.set("CFBundleIdentifier", identifier);
     if (!displayName.empty()) info.set("CFBundleDisplayName", displayName);
     ASSERT_TRUE(platform::writePlistFile(bundle / "Info.plist", info));
-    ASSERT_TRUE(platform::Bundle::main().load(bundle.path()));
+    ASSERT_TRUE(platform::NSBundle::main().load(bundle.path()));
   }
 
   static void profile(const std::string& json) {

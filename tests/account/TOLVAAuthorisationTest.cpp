@@ -12,7 +12,7 @@
 #include "account/TolvaStore.h"
 #include "platform/KeychainItemWrapper.h"
 #include "platform/UIKit.h"
-#include "platform/UserDefaults.h"
+#include "platform/NSUserDefaults.h"
 #include "support/LocalHttpServer.h"
 
 namespace {
@@ -149,7 +149,7 @@ TEST_F(TOLVAAuthorisationTest, CodeExchangeStoresAndForwardsInReplyOrder) {
   EXPECT_EQ(r.get_param_value("ov"), "9.200000");
   EXPECT_EQ(r.get_param_value("op"), "access_token");
   EXPECT_EQ(r.get_param_value("sig"),
-            tolvaMd5("access_tokenvm7Kabc&state=x" + platform::Bundle::main().version() + "ios"));
+            tolvaMd5("access_tokenvm7Kabc&state=x" + platform::NSBundle::main().version() + "ios"));
 }
 
 TEST_F(TOLVAAuthorisationTest, MembersAreReadByPosition) {

@@ -8,7 +8,7 @@
 #include "account/VMLoginSDKCommon.h"
 #include "platform/Trace.h"
 #include "platform/UIKit.h"
-#include "platform/URLRequest.h"
+#include "platform/NSURLRequest.h"
 #include "platform/WallClock.h"
 #include "sim/Simulator.h"
 #include "support/LocalHttpServer.h"
@@ -121,12 +121,12 @@ TEST_F(VMLoginDataManagerQuickLoginFlowTest, SignsInOverHttpAndHttps) {
     // The hand-off names the game's own scheme for the way back.
     setInfo("com.example.star", "Star");
     {
-      Value info = platform::Bundle::main().infoDictionary();
+      Value info = platform::NSBundle::main().infoDictionary();
       Value type = Value::Dictionary{};
       type.set("CFBundleURLSchemes", Value::Array{"vm1297042507"});
       info.set("CFBundleURLTypes", Value::Array{type});
       ASSERT_TRUE(platform::writePlistFile(bundle / "Info.plist", info));
-      ASSERT_TRUE(platform::Bundle::main().load(bundle.path()));
+      ASSERT_TRUE(platform::NSBundle::main().load(bundle.path()));
     }
     platform::UIApplication::sharedApplication().clearOpenedURLs();
     VMLoginDataManager().openIronmarch();

@@ -28,7 +28,7 @@ class VMLoginDataManagerQuickLoginTest : public devicetest::DeviceTest {
     info.set("CFBundleIdentifier", "com.example.star");
     info.set("CFBundleURLTypes", types);
     ASSERT_TRUE(platform::writePlistFile(bundle / "Info.plist", info));
-    ASSERT_TRUE(platform::Bundle::main().load(bundle.path()));
+    ASSERT_TRUE(platform::NSBundle::main().load(bundle.path()));
   }
   static Value schemes(Value list) {
     Value type = Value::Dictionary{};

@@ -113,7 +113,7 @@ TEST_F(VMLoginDataManagerTest, DeletesAndAbsentUids) {
 TEST_F(VMLoginDataManagerTest, UndecodableOrForeignStoredItemGivesAnEmptyListAndIsReplaced) {
   for (const std::string& bytes :
        {std::string("not an archive"),
-        platform::KeyedArchiver::archivedDataWithRootObject(Value(Value::Array{"a", "b"}))}) {
+        platform::NSKeyedArchiver::archivedDataWithRootObject(Value(Value::Array{"a", "b"}))}) {
     platform::SecItemDelete(itemQuery());
     Value attrs = itemQuery();
     attrs.set(platform::kSecValueData, Value::Data{bytes});

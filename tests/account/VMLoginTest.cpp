@@ -13,7 +13,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Reachability.h"
 #include "platform/UIKit.h"
-#include "platform/URLRequest.h"
+#include "platform/NSURLRequest.h"
 #include "sim/Simulator.h"
 #include "support/LocalHttpServer.h"
 
@@ -187,7 +187,7 @@ TEST_F(VMLoginTest, OtherAddressesAreNotLoginResults) {
 
 TEST_F(VMLoginTest, SecondResultAndSecondOpening) {
   auto first = open();
-  auto& center = platform::NotificationCenter::defaultCenter();
+  auto& center = platform::NSNotificationCenter::defaultCenter();
   size_t observers = center.observerCount();
   auto second = openLoaded();
   // The first pair is dropped uncalled, and the observations are not doubled.

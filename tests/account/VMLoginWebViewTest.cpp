@@ -21,8 +21,9 @@
 #include "platform/Trace.h"
 #include "platform/UIAlertView.h"
 #include "platform/UIKit.h"
+#include "platform/NSURL.h"
 #include "platform/URLParts.h"
-#include "platform/UserDefaults.h"
+#include "platform/NSUserDefaults.h"
 #include "platform/WallClock.h"
 #include "support/LocalHttpServer.h"
 

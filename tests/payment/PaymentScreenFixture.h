@@ -16,19 +16,19 @@
 #include "payment/VMPaymentLoadingView.h"
 #include "payment/VMPaymentLogger.h"
 #include "payment/VMPaymentViewController.h"
-#include "platform/Bundle.h"
+#include "platform/NSBundle.h"
 #include "platform/DeviceProfile.h"
 #include "platform/HTTPTransfer.h"
 #include "platform/Home.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
-#include "platform/NotificationCenter.h"
+#include "platform/NSNotificationCenter.h"
 #include "platform/Plist.h"
 #include "platform/RunLoop.h"
 #include "platform/Settings.h"
 #include "platform/UIKit.h"
 #include "platform/UITap.h"
-#include "platform/WebView.h"
+#include "platform/UIWebView.h"
 #include "platform/kits/AlipaySDK.h"
 #include "platform/kits/KitEvents.h"
 #include "platform/kits/WeChatPay.h"
@@ -143,7 +143,7 @@ class PaymentScreenTest : public ::testing::Test {
                                                      {"navigationTitleColor", "FFF"}});
       testsupport::writeFile(bundle_ / "VMPaymentConfig.plist", platform::writePlistXml(list));
     }
-    ASSERT_TRUE(platform::Bundle::main().load(bundle_.path()));
+    ASSERT_TRUE(platform::NSBundle::main().load(bundle_.path()));
   }
 
   std::string rechargeURL() const {

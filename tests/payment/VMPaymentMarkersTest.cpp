@@ -5,7 +5,7 @@
 
 #include "engine/base64.h"
 #include "payment/VMPaymentViewController.h"
-#include "platform/Bundle.h"
+#include "platform/NSBundle.h"
 #include "platform/Json.h"
 #include "platform/Plist.h"
 #include "platform/Settings.h"
@@ -93,14 +93,14 @@ TEST_F(VMPaymentMarkersTest, FirstURLScheme) {
       {R"({"CFBundleIdentifier":"t"})", std::nullopt},
   };
   // The scheme comes from the main bundle's information dictionary (which names the bundle).
-  const platform::Bundle saved = platform::Bundle::main();
+  const platform::NSBundle saved = platform::NSBundle::main();
   testsupport::TempDir bundle;
   for (const auto& c : cases) {
     ASSERT_TRUE(platform::writePlistFile(bundle / "Info.plist", *platform::parseJson(c.info)));
-    ASSERT_TRUE(platform::Bundle::main().load(bundle.path()));
+    ASSERT_TRUE(platform::NSBundle::main().load(bundle.path()));
     EXPECT_EQ(VMPaymentViewController().respondsToUrl(), c.scheme) << c.info;
   }
-  platform::Bundle::main() = saved;
+  platform::NSBundle::main() = saved;
 }
 
 }  // namespace

@@ -5,12 +5,12 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "platform/CoreTelephony.h"
+#include "platform/CTTelephonyNetworkInfo.h"
 #include "platform/DeviceProfile.h"
 #include "platform/Home.h"
 #include "platform/HostInfo.h"
 #include "platform/Json.h"
-#include "platform/NotificationCenter.h"
+#include "platform/NSNotificationCenter.h"
 #include "platform/Reachability.h"
 #include "platform/SearchPaths.h"
 #include "platform/UIDevice.h"
@@ -84,11 +84,11 @@ TEST_F(DeviceTest, TelephonyAbsentValuesStayAbsent) {
   EXPECT_EQ(info.subscriberCellularProvider(), nullptr);
 
   int seen = 0;
-  auto token = NotificationCenter::defaultCenter().addObserver(
+  auto token = NSNotificationCenter::defaultCenter().addObserver(
       nullptr, CTRadioAccessTechnologyDidChangeNotification, nullptr,
       [&](const Notification&) { ++seen; });
   CTTelephonyNetworkInfo::radioAccessTechnologyChanged();
-  NotificationCenter::defaultCenter().removeObserver(token);
+  NSNotificationCenter::defaultCenter().removeObserver(token);
   CTTelephonyNetworkInfo::radioAccessTechnologyChanged();
   EXPECT_EQ(seen, 1);
 }

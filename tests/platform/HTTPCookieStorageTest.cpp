@@ -1,7 +1,7 @@
 // The cookie storage: which sites a Domain attribute may name (public suffixes, IP addresses),
 // repeated attributes, size limits, the per-domain and overall bounds with their eviction order,
 // expiry on the test's wall clock, and the rules over real HTTP on 127.0.0.1.
-#include "platform/HTTPCookieStorage.h"
+#include "platform/NSHTTPCookieStorage.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/URLConnection.h"
+#include "platform/NSURLConnection.h"
 #include "platform/WallClock.h"
 #include "support/LocalHttpServer.h"
 
@@ -26,12 +26,12 @@ class HTTPCookieStorageRulesTest : public ::testing::Test {
   void SetUp() override { WallClock::set(kNow); }
   void TearDown() override { WallClock::reset(); }
 
-  static std::vector<std::string> names(const HTTPCookieStorage& s) {
+  static std::vector<std::string> names(const NSHTTPCookieStorage& s) {
     std::vector<std::string> out;
     for (const auto& c : s.cookies()) out.push_back(c.name);
     return out;
   }
-  static bool has(const HTTPCookieStorage& s, const std::string& name) {
+  static bool has(const NSHTTPCookieStorage& s, const std::string& name) {
     auto all = names(s);
     return std::find(all.begin(), all.end(), name) != all.end();
   }
@@ -109,7 +109,7 @@ TEST_F(HTTPCookieStorageRulesTest, DomainAttributeReachesOnlyItsOwnSites) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.from) + " " + c.header);
-    HTTPCookieStorage s;
+    NSHTTPCookieStorage s;
     EXPECT_EQ(s.setCookieFromHeader(c.from, c.header), c.storedDomain.has_value());
     auto stored = s.cookies();
     if (c.storedDomain) {
@@ -160,7 +160,7 @@ TEST_F(HTTPCookieStorageRulesTest, LastOfARepeatedAttributeCounts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.from) + " " + c.header);
-    HTTPCookieStorage s;
+    NSHTTPCookieStorage s;
     EXPECT_TRUE(s.setCookieFromHeader(c.from, c.header) || !c.domain);
     auto stored = s.cookies();
     if (!c.domain) {
@@ -173,7 +173,7 @@ TEST_F(HTTPCookieStorageRulesTest, LastOfARepeatedAttributeCounts) {
     EXPECT_EQ(stored[0].expiresDate, c.expires);
   }
   // The default-path cookie above is sent where its path says.
-  HTTPCookieStorage s;
+  NSHTTPCookieStorage s;
   ASSERT_TRUE(s.setCookieFromHeader("http://a.example.com/dir/page", "sid=1; path=/dog; path="));
   EXPECT_EQ(s.cookieHeaderForURL("http://a.example.com/dir/other"), "sid=1");
   EXPECT_EQ(s.cookieHeaderForURL("http://a.example.com/dog"), std::nullopt);
@@ -198,18 +198,18 @@ TEST_F(HTTPCookieStorageRulesTest, OversizedCookiesAndControlCharactersAreRefuse
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.header.substr(0, 40));
-    HTTPCookieStorage s;
+    NSHTTPCookieStorage s;
     EXPECT_EQ(s.setCookieFromHeader("http://a.example.com/", c.header), c.kept);
     EXPECT_EQ(s.cookies().size(), c.kept ? 1u : 0u);
   }
-  HTTPCookieStorage s;
+  NSHTTPCookieStorage s;
   ASSERT_TRUE(
       s.setCookieFromHeader("http://a.example.com/", "n=v; Domain=" + std::string(1025, 'x')));
   EXPECT_EQ(s.cookies()[0].domain, "a.example.com");
 }
 
 TEST_F(HTTPCookieStorageRulesTest, ReplacingKeepsTheFirstCookiesPlaceAndDeletingTakesOnlyItsOwn) {
-  HTTPCookieStorage s;
+  NSHTTPCookieStorage s;
   ASSERT_TRUE(s.setCookieFromHeader("http://example.com/", "a=1"));
   ASSERT_TRUE(s.setCookieFromHeader("http://example.com/", "b=2"));
   ASSERT_TRUE(s.setCookieFromHeader("http://example.com/", "a=3"));
@@ -226,8 +226,8 @@ TEST_F(HTTPCookieStorageRulesTest, ReplacingKeepsTheFirstCookiesPlaceAndDeleting
 
 // Per registrable domain: a host's, its subdomains' and the domain's own cookies together.
 TEST_F(HTTPCookieStorageRulesTest, PerDomainBoundTakesTheLeastRecentlyUsedFirst) {
-  HTTPCookieStorage s;
-  const size_t bound = HTTPCookieStorage::kMaxCookiesPerDomain;
+  NSHTTPCookieStorage s;
+  const size_t bound = NSHTTPCookieStorage::kMaxCookiesPerDomain;
   ASSERT_TRUE(s.setCookieFromHeader("http://example.org/", "other=1"));
   ASSERT_TRUE(s.setCookieFromHeader("http://a.example.com/", "sent=1"));
   ASSERT_TRUE(s.setCookieFromHeader("http://a.example.com/", "reset=1"));
@@ -249,9 +249,9 @@ TEST_F(HTTPCookieStorageRulesTest, PerDomainBoundTakesTheLeastRecentlyUsedFirst)
 }
 
 TEST_F(HTTPCookieStorageRulesTest, OverallBoundTakesTheLeastRecentlyUsedFirst) {
-  HTTPCookieStorage s;
+  NSHTTPCookieStorage s;
   const size_t perSite = 100;
-  const size_t sites = HTTPCookieStorage::kMaxCookies / perSite;
+  const size_t sites = NSHTTPCookieStorage::kMaxCookies / perSite;
   for (size_t site = 0; site < sites; ++site) {
     for (size_t i = 0; i < perSite; ++i) {
       ASSERT_TRUE(
@@ -259,17 +259,17 @@ TEST_F(HTTPCookieStorageRulesTest, OverallBoundTakesTheLeastRecentlyUsedFirst) {
                                 "c" + std::to_string(site) + "_" + std::to_string(i) + "=1"));
     }
   }
-  ASSERT_EQ(s.cookies().size(), HTTPCookieStorage::kMaxCookies);
+  ASSERT_EQ(s.cookies().size(), NSHTTPCookieStorage::kMaxCookies);
   ASSERT_TRUE(s.cookieHeaderForURL("http://site0.com/"));  // all of site0's are used now
   ASSERT_TRUE(s.setCookieFromHeader("http://new.com/", "n1=1"));
   ASSERT_TRUE(s.setCookieFromHeader("http://new.com/", "n2=1"));
-  EXPECT_EQ(s.cookies().size(), HTTPCookieStorage::kMaxCookies);
+  EXPECT_EQ(s.cookies().size(), NSHTTPCookieStorage::kMaxCookies);
   for (const char* gone : {"c1_0", "c1_1"}) EXPECT_FALSE(has(s, gone));
   for (const char* kept : {"c0_0", "c1_2", "n1", "n2"}) EXPECT_TRUE(has(s, kept));
 }
 
 TEST_F(HTTPCookieStorageRulesTest, ExpiredCookiesGoOnLookupAndAddAndBeforeAnyOther) {
-  HTTPCookieStorage s;
+  NSHTTPCookieStorage s;
   const int hosts = 10, perHost = 100;
   for (int h = 0; h < hosts; ++h) {
     for (int i = 0; i < perHost; ++i) {
@@ -287,8 +287,8 @@ TEST_F(HTTPCookieStorageRulesTest, ExpiredCookiesGoOnLookupAndAddAndBeforeAnyOth
   EXPECT_EQ(names(s), (std::vector<std::string>{"session", "added"}));
 
   // At the bound, the expired one goes rather than the least recently used.
-  HTTPCookieStorage full;
-  const size_t bound = HTTPCookieStorage::kMaxCookiesPerDomain;
+  NSHTTPCookieStorage full;
+  const size_t bound = NSHTTPCookieStorage::kMaxCookiesPerDomain;
   for (size_t i = 0; i + 1 < bound; ++i)
     ASSERT_TRUE(full.setCookieFromHeader("http://a.example.com/", "c" + std::to_string(i) + "=1"));
   ASSERT_TRUE(full.setCookieFromHeader("http://a.example.com/", "brief=1; Max-Age=10"));
@@ -303,7 +303,7 @@ TEST_F(HTTPCookieStorageRulesTest, ExpiredCookiesGoOnLookupAndAddAndBeforeAnyOth
 // server gets back is what the rules allowed.
 TEST(HTTPCookieStorageHttpTest, AnAddressKeepsItsCookiesToItself) {
   httpGlobalInit();
-  auto& shared = HTTPCookieStorage::sharedHTTPCookieStorage();
+  auto& shared = NSHTTPCookieStorage::sharedHTTPCookieStorage();
   shared.deleteAllCookies();
   testsupport::LocalHttpServer http;
   http.server().Get("/set", [](const httplib::Request&, httplib::Response& res) {

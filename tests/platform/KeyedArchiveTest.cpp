@@ -5,7 +5,8 @@
 
 #include <cstdlib>
 
-#include "platform/KeyedArchive.h"
+#include "platform/NSKeyedArchiver.h"
+#include "platform/NSKeyedUnarchiver.h"
 #include "platform/Plist.h"
 
 using namespace platform;
@@ -19,13 +20,13 @@ class Account : public NSCoding {
   bool vip = false;
   Value tags;
   std::string archiveClassName() const override { return "Account"; }
-  void encodeWithCoder(KeyedArchiver& c) const override {
+  void encodeWithCoder(NSKeyedArchiver& c) const override {
     c.encodeObject(Value(name), "name");
     c.encodeInteger(level, "level");
     c.encodeBool(vip, "vip");
     c.encodeObject(tags, "tags");
   }
-  static std::shared_ptr<NSCoding> decode(KeyedUnarchiver& c) {
+  static std::shared_ptr<NSCoding> decode(NSKeyedUnarchiver& c) {
     auto a = std::make_shared<Account>();
     auto n = c.decodeObjectForKey("name");
     if (!n || !n->isString()) return nullptr;
@@ -39,7 +40,7 @@ class Account : public NSCoding {
 
 class KeyedArchiveTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { KeyedUnarchiver::registerClass("Account", Account::decode); }
+  static void SetUpTestSuite() { NSKeyedUnarchiver::registerClass("Account", Account::decode); }
 };
 
 TEST_F(KeyedArchiveTest, ValuesRoundTrip) {
@@ -49,8 +50,8 @@ TEST_F(KeyedArchiveTest, ValuesRoundTrip) {
                                    {"empty", Value::Dictionary{}}};
   for (const Value& v : {Value("text"), Value(""), Value(int64_t{1} << 40), Value(-3), Value(0.25),
                          Value(false), Value(Value::Array{}), Value(), nested}) {
-    std::string bytes = KeyedArchiver::archivedDataWithRootObject(v);
-    auto back = KeyedUnarchiver::unarchiveObjectWithData(bytes);
+    std::string bytes = NSKeyedArchiver::archivedDataWithRootObject(v);
+    auto back = NSKeyedUnarchiver::unarchiveObjectWithData(bytes);
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(*back, v);
   }
@@ -58,7 +59,7 @@ TEST_F(KeyedArchiveTest, ValuesRoundTrip) {
 
 TEST_F(KeyedArchiveTest, LayoutIsFoundations) {
   Value v = Value::Dictionary{{"k", "v"}};
-  auto plist = parsePlist(KeyedArchiver::archivedDataWithRootObject(v));
+  auto plist = parsePlist(NSKeyedArchiver::archivedDataWithRootObject(v));
   ASSERT_TRUE(plist);
   EXPECT_EQ(plist->stringFor("$archiver"), "NSKeyedArchiver");
   EXPECT_EQ(plist->find("$version")->asInteger(), 100000);
@@ -79,21 +80,21 @@ TEST_F(KeyedArchiveTest, CodedObjectsRoundTrip) {
   a->tags = Value::Array{"a", "b"};
   auto b = std::make_shared<Account>();
   b->name = "moon";
-  auto one = std::dynamic_pointer_cast<Account>(KeyedUnarchiver::unarchiveCodingObjectWithData(
-      KeyedArchiver::archivedDataWithRootObject(*a)));
+  auto one = std::dynamic_pointer_cast<Account>(NSKeyedUnarchiver::unarchiveCodingObjectWithData(
+      NSKeyedArchiver::archivedDataWithRootObject(*a)));
   ASSERT_TRUE(one);
   EXPECT_EQ(one->name, "star");
   EXPECT_EQ(one->level, 12);
   EXPECT_TRUE(one->vip);
   EXPECT_EQ(one->tags, a->tags);
 
-  std::string list = KeyedArchiver::archivedDataWithRootObject({a, b});
-  auto many = KeyedUnarchiver::unarchiveCodingArrayWithData(list);
+  std::string list = NSKeyedArchiver::archivedDataWithRootObject({a, b});
+  auto many = NSKeyedUnarchiver::unarchiveCodingArrayWithData(list);
   ASSERT_TRUE(many);
   ASSERT_EQ(many->size(), 2u);
   EXPECT_EQ(std::dynamic_pointer_cast<Account>((*many)[1])->name, "moon");
   // A plain-value read refuses coded objects.
-  EXPECT_FALSE(KeyedUnarchiver::unarchiveObjectWithData(list));
+  EXPECT_FALSE(NSKeyedUnarchiver::unarchiveObjectWithData(list));
 }
 
 // Builds an archive by hand: objects are plist nodes, `root` the top UID.
@@ -150,11 +151,11 @@ TEST_F(KeyedArchiveTest, HandMadeMutableDictionaryWithSharedString) {
       {plist_new_string("$null"), container(uids({2, 4}), uids({3, 3}), 6), plist_new_string("a"),
        plist_new_string("same"), ms, cls("NSMutableString"), cls("NSMutableDictionary")},
       plist_new_uid(1));
-  auto v = KeyedUnarchiver::unarchiveObjectWithData(bytes);
+  auto v = NSKeyedUnarchiver::unarchiveObjectWithData(bytes);
   ASSERT_TRUE(v);
   EXPECT_EQ(*v, Value(Value::Dictionary{{"a", "same"}, {"b", "same"}}));
   // nil root is nil, not an error.
-  EXPECT_EQ(KeyedUnarchiver::unarchiveObjectWithData(
+  EXPECT_EQ(NSKeyedUnarchiver::unarchiveObjectWithData(
                 archive({plist_new_string("$null")}, plist_new_uid(0))),
             Value());
 }
@@ -195,29 +196,29 @@ TEST_F(KeyedArchiveTest, MalformedArchivesAreRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_FALSE(KeyedUnarchiver::unarchiveObjectWithData(c.bytes));
-    EXPECT_FALSE(KeyedUnarchiver::unarchiveCodingObjectWithData(c.bytes));
-    EXPECT_FALSE(KeyedUnarchiver::unarchiveCodingArrayWithData(c.bytes));
+    EXPECT_FALSE(NSKeyedUnarchiver::unarchiveObjectWithData(c.bytes));
+    EXPECT_FALSE(NSKeyedUnarchiver::unarchiveCodingObjectWithData(c.bytes));
+    EXPECT_FALSE(NSKeyedUnarchiver::unarchiveCodingArrayWithData(c.bytes));
   }
   // Every truncation of a good archive is refused.
-  std::string good = KeyedArchiver::archivedDataWithRootObject(
+  std::string good = NSKeyedArchiver::archivedDataWithRootObject(
       Value(Value::Dictionary{{"k", Value::Array{"v", 1}}}));
   for (size_t n = 0; n < good.size(); ++n) {
-    EXPECT_FALSE(KeyedUnarchiver::unarchiveObjectWithData(good.substr(0, n))) << n;
+    EXPECT_FALSE(NSKeyedUnarchiver::unarchiveObjectWithData(good.substr(0, n))) << n;
   }
 }
 
 TEST_F(KeyedArchiveTest, FactoryRefusalFailsTheArchive) {
   auto a = std::make_shared<Account>();
   a->name = "x";
-  std::string bytes = KeyedArchiver::archivedDataWithRootObject(*a);
-  KeyedUnarchiver::registerClass("Account", [](KeyedUnarchiver& c) -> std::shared_ptr<NSCoding> {
+  std::string bytes = NSKeyedArchiver::archivedDataWithRootObject(*a);
+  NSKeyedUnarchiver::registerClass("Account", [](NSKeyedUnarchiver& c) -> std::shared_ptr<NSCoding> {
     c.failWithError();
     return std::make_shared<Account>();
   });
-  EXPECT_FALSE(KeyedUnarchiver::unarchiveCodingObjectWithData(bytes));
-  KeyedUnarchiver::registerClass("Account", Account::decode);
-  EXPECT_TRUE(KeyedUnarchiver::unarchiveCodingObjectWithData(bytes));
+  EXPECT_FALSE(NSKeyedUnarchiver::unarchiveCodingObjectWithData(bytes));
+  NSKeyedUnarchiver::registerClass("Account", Account::decode);
+  EXPECT_TRUE(NSKeyedUnarchiver::unarchiveCodingObjectWithData(bytes));
 }
 
 }  // namespace

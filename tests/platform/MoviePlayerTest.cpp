@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/DeviceProfile.h"
-#include "platform/MoviePlayer.h"
-#include "platform/NotificationCenter.h"
+#include "platform/MPMoviePlayerController.h"
+#include "platform/NSNotificationCenter.h"
 #include "support/PlatformReset.h"
 #include "support/TestSupport.h"
 
@@ -59,7 +59,7 @@ class MoviePlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testsupport::resetPlatform(testsupport::Clock::Virtual);
-    token_ = NotificationCenter::defaultCenter().addObserver(
+    token_ = NSNotificationCenter::defaultCenter().addObserver(
         this, MPMoviePlayerPlaybackDidFinishNotification, nullptr, [this](const Notification& n) {
           EXPECT_TRUE(RunLoop::main().isMainThread());
           finished_.push_back(
@@ -68,7 +68,7 @@ class MoviePlayerTest : public ::testing::Test {
         });
   }
   void TearDown() override {
-    NotificationCenter::defaultCenter().removeObserver(this);
+    NSNotificationCenter::defaultCenter().removeObserver(this);
     RunLoop::main().reset();
     RunLoop::main().setVirtualClock(false);
   }
@@ -79,7 +79,7 @@ class MoviePlayerTest : public ::testing::Test {
   void runFor(double seconds) { RunLoop::main().run(RunLoop::main().now() + seconds); }
 
   testsupport::TempDir dir_;
-  NotificationCenter::Token token_ = 0;
+  NSNotificationCenter::Token token_ = 0;
   std::vector<std::pair<double, int64_t>> finished_;
 };
 
@@ -132,7 +132,7 @@ TEST_F(MoviePlayerTest, StopReportsUserExitOnceAndOtherEndings) {
 }
 
 TEST(NotificationCenterTest, MatchingRemovalAndReentry) {
-  NotificationCenter center;
+  NSNotificationCenter center;
   int a = 0, b = 0, any = 0;
   int senderA = 0, senderB = 0;
   center.addObserver(&a, "n", &senderA, [&](const Notification&) { ++a; });
@@ -140,7 +140,7 @@ TEST(NotificationCenterTest, MatchingRemovalAndReentry) {
     ++b;
     center.removeObserver(&a);  // removed during a post: not called afterwards
   });
-  NotificationCenter::Token t =
+  NSNotificationCenter::Token t =
       center.addObserver(nullptr, "", nullptr, [&](const Notification&) { ++any; });
   center.postNotificationName("n", &senderB);
   EXPECT_EQ(a, 0);

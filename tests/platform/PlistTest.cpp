@@ -4,7 +4,8 @@
 #include <sqlite3.h>
 
 #include "platform/Home.h"
-#include "platform/KeyedArchive.h"
+#include "platform/NSKeyedArchiver.h"
+#include "platform/NSKeyedUnarchiver.h"
 #include "platform/Plist.h"
 #include "platform/Security.h"
 #include "support/TestSupport.h"
@@ -187,15 +188,15 @@ TEST(PlistTest, WritingRefusesValuesNestedTooDeeply) {
 }
 
 TEST(PlistTest, KeyedArchivesRefuseHostileNesting) {
-  EXPECT_FALSE(KeyedUnarchiver::unarchiveObjectWithData(nestedBinary(100000)));
-  EXPECT_FALSE(KeyedUnarchiver::unarchiveCodingObjectWithData(nestedBinary(100000)));
+  EXPECT_FALSE(NSKeyedUnarchiver::unarchiveObjectWithData(nestedBinary(100000)));
+  EXPECT_FALSE(NSKeyedUnarchiver::unarchiveCodingObjectWithData(nestedBinary(100000)));
   // Plain values nest as deeply as they are read back, and no deeper.
   Value fits = nestedValue(255);
   auto back =
-      KeyedUnarchiver::unarchiveObjectWithData(KeyedArchiver::archivedDataWithRootObject(fits));
+      NSKeyedUnarchiver::unarchiveObjectWithData(NSKeyedArchiver::archivedDataWithRootObject(fits));
   ASSERT_TRUE(back);
   EXPECT_EQ(arrayDepth(*back), 255);
-  EXPECT_EQ(KeyedArchiver::archivedDataWithRootObject(nestedValue(256)), "");
+  EXPECT_EQ(NSKeyedArchiver::archivedDataWithRootObject(nestedValue(256)), "");
 }
 
 TEST(PlistTest, KeychainItemWithHostileAttributesIsSkipped) {

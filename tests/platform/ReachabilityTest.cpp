@@ -7,7 +7,7 @@
 
 #include "platform/DeviceProfile.h"
 #include "platform/Json.h"
-#include "platform/NotificationCenter.h"
+#include "platform/NSNotificationCenter.h"
 #include "platform/Reachability.h"
 
 using namespace platform;
@@ -20,7 +20,7 @@ class ReachabilityTest : public ::testing::Test {
     DeviceProfile::current().reset();
     DeviceProfile::current().merge(
         *parseJson(R"({"network": {"status": "wifi", "unreachableHosts": ["down.test"]}})"));
-    token_ = NotificationCenter::defaultCenter().addObserver(
+    token_ = NSNotificationCenter::defaultCenter().addObserver(
         this, kReachabilityChangedNotification, nullptr, [this](const Notification& n) {
           auto m = Reachability::fromNotificationObject(n.object);
           ASSERT_TRUE(m);
@@ -28,7 +28,7 @@ class ReachabilityTest : public ::testing::Test {
         });
   }
   void TearDown() override {
-    NotificationCenter::defaultCenter().removeObserver(token_);
+    NSNotificationCenter::defaultCenter().removeObserver(token_);
     for (const char* h : {"probe.test", "other.test", "quiet.test", "down.test"}) {
       Reachability::reachabilityWithHostName(h)->stopNotifier();
     }
@@ -39,7 +39,7 @@ class ReachabilityTest : public ::testing::Test {
   std::vector<std::string> seen;
 
  private:
-  NotificationCenter::Token token_ = 0;
+  NSNotificationCenter::Token token_ = 0;
 };
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/NotificationCenter.h"
+#include "platform/NSNotificationCenter.h"
 #include "platform/Trace.h"
 #include "platform/UIKit.h"
 #include "platform/UITap.h"
@@ -193,11 +193,11 @@ TEST_F(ControllerTest, SizeChangesAndMemoryWarningsReachControllers) {
 
   log.clear();
   int posted = 0;
-  auto token = NotificationCenter::defaultCenter().addObserverForName(
+  auto token = NSNotificationCenter::defaultCenter().addObserverForName(
       UIApplicationDidReceiveMemoryWarningNotification, nullptr,
-      NotificationCenter::Queue::PostingThread, [&](const Notification&) { ++posted; });
+      NSNotificationCenter::Queue::PostingThread, [&](const Notification&) { ++posted; });
   UIApplication::sharedApplication().receiveMemoryWarning();
-  NotificationCenter::defaultCenter().removeObserver(token);
+  NSNotificationCenter::defaultCenter().removeObserver(token);
   EXPECT_EQ(posted, 1);
   EXPECT_EQ(log, (std::vector<std::string>{"Root memory", "Page memory", "Offscreen memory"}));
 }

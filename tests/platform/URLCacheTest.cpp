@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/URLCache.h"
+#include "platform/NSURLCache.h"
 
 using namespace platform;
 
@@ -16,7 +16,7 @@ TEST(URLCacheTest, BoundedInBytesWhateverTheEntrySizes) {
     size_t bodyBytes;
     int stores;
   } cases[] = {{0, 200000}, {100, 100000}, {4700, 4000}, {1u << 20, 20}};
-  URLCache cache;
+  NSURLCache cache;
   for (const Case& c : cases) {
     cache.removeAllCachedResponses();
     auto key = [](int i) { return "http://127.0.0.1/page/" + std::to_string(i) + ".html"; };
@@ -35,7 +35,7 @@ TEST(URLCacheTest, BoundedInBytesWhateverTheEntrySizes) {
 }
 
 TEST(URLCacheTest, ReplacingAndRemovingKeepTheCount) {
-  URLCache cache;
+  NSURLCache cache;
   cache.storeCachedResponse("http://a/", {200, "text/html", std::string(1000, 'a')});
   size_t one = cache.currentMemoryUsage();
   cache.storeCachedResponse("http://a/", {201, "text/plain", std::string(1000, 'b')});

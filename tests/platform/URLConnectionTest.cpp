@@ -8,10 +8,10 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/HTTPCookieStorage.h"
+#include "platform/NSHTTPCookieStorage.h"
 #include "platform/RunLoop.h"
 #include "platform/Settings.h"
-#include "platform/URLConnection.h"
+#include "platform/NSURLConnection.h"
 #include "support/LocalHttpServer.h"
 #include "support/PlatformReset.h"
 #include "support/TestSupport.h"

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/NSURL.h"
 #include "platform/URLParts.h"
 
 using namespace platform;

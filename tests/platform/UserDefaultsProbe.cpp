@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/Bundle.h"
+#include "platform/NSBundle.h"
 #include "platform/Home.h"
-#include "platform/UserDefaults.h"
+#include "platform/NSUserDefaults.h"
 
 int main(int argc, char** argv) {
   if (argc < 5 || !platform::Home::current().setRoot(argv[1]) ||
-      !platform::Bundle::main().load(argv[2])) {
+      !platform::NSBundle::main().load(argv[2])) {
     return 2;
   }
   std::string command = argv[3];

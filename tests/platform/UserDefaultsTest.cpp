@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/Bundle.h"
+#include "platform/NSBundle.h"
 #include "platform/Home.h"
 #include "platform/Plist.h"
-#include "platform/UserDefaults.h"
+#include "platform/NSUserDefaults.h"
 #include "support/TestSupport.h"
 
 using namespace platform;
@@ -24,7 +24,7 @@ class UserDefaultsTest : public ::testing::Test {
     Value info = Value::Dictionary{};
     info.set("CFBundleIdentifier", "com.example.star");
     ASSERT_TRUE(writePlistFile(bundle_ / "Info.plist", info));
-    ASSERT_TRUE(Bundle::main().load(bundle_.path()));
+    ASSERT_TRUE(NSBundle::main().load(bundle_.path()));
     ASSERT_TRUE(Home::current().setRoot(home_.path()));
     defaults().reset();
   }

@@ -7,7 +7,8 @@
 #include <ctime>
 #include <string>
 
-#include "platform/DateFormatter.h"
+#include "platform/NSDateFormatter.h"
+#include "platform/NSDate.h"
 #include "platform/WallClock.h"
 
 using namespace platform;

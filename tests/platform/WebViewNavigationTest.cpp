@@ -8,14 +8,15 @@
 #include <algorithm>
 #include <mutex>
 
-#include "platform/HTTPCookieStorage.h"
+#include "platform/UIKit.h"
+#include "platform/NSHTTPCookieStorage.h"
 #include "platform/Log.h"
 #include "platform/PercentEscapes.h"
 #include "platform/RunLoop.h"
 #include "platform/Settings.h"
 #include "platform/Trace.h"
-#include "platform/URLCache.h"
-#include "platform/WebView.h"
+#include "platform/NSURLCache.h"
+#include "platform/UIWebView.h"
 #include "support/LocalHttpServer.h"
 #include "support/PlatformReset.h"
 
@@ -277,7 +278,7 @@ TEST_F(WebViewNavigationTest, HistoryGoesBackAndForward) {
 // The page cache keeps 8 MiB: of three 3 MiB pages the least recently stored or read goes, and
 // the two policies that read the cache answer from what is left.
 TEST_F(WebViewNavigationTest, PageCacheKeepsTheRecentlyUsedWithinItsBytes) {
-  auto& cache = URLCache::sharedURLCache();
+  auto& cache = NSURLCache::sharedURLCache();
   auto fromCache = [&](int n) -> std::optional<int> {  // the page's number, when answered
     size_t errors = delegate_->errors.size();
     size_t before = hits().size();

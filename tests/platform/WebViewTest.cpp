@@ -8,10 +8,10 @@
 
 #include <thread>
 
-#include "platform/HTTPCookieStorage.h"
+#include "platform/NSHTTPCookieStorage.h"
 #include "platform/RunLoop.h"
-#include "platform/URLCache.h"
-#include "platform/WebView.h"
+#include "platform/NSURLCache.h"
+#include "platform/UIWebView.h"
 #include "support/LocalHttpServer.h"
 #include "support/PlatformReset.h"
 
@@ -92,18 +92,18 @@ TEST_F(WebViewTest, CookiesAreKeptSentBackAndCleared) {
   EXPECT_EQ(view_->pageBody(), "page one");
   EXPECT_EQ(view_->statusCode(), 200);
   EXPECT_EQ(delegate_->started, 1);
-  auto cookies = HTTPCookieStorage::sharedHTTPCookieStorage().cookies();
+  auto cookies = NSHTTPCookieStorage::sharedHTTPCookieStorage().cookies();
   ASSERT_EQ(cookies.size(), 1u);
   EXPECT_EQ(cookies[0].domain, "127.0.0.1");
   load(url("/echo"));
   EXPECT_EQ(view_->pageBody(), "sid=abc");
-  EXPECT_EQ(URLCache::sharedURLCache().count(), 2u);
+  EXPECT_EQ(NSURLCache::sharedURLCache().count(), 2u);
 
-  for (const auto& c : HTTPCookieStorage::sharedHTTPCookieStorage().cookies()) {
-    HTTPCookieStorage::sharedHTTPCookieStorage().deleteCookie(c);
+  for (const auto& c : NSHTTPCookieStorage::sharedHTTPCookieStorage().cookies()) {
+    NSHTTPCookieStorage::sharedHTTPCookieStorage().deleteCookie(c);
   }
-  URLCache::sharedURLCache().removeAllCachedResponses();
-  EXPECT_EQ(URLCache::sharedURLCache().count(), 0u);
+  NSURLCache::sharedURLCache().removeAllCachedResponses();
+  EXPECT_EQ(NSURLCache::sharedURLCache().count(), 0u);
   load(url("/echo"));
   EXPECT_EQ(view_->pageBody(), "");
   EXPECT_TRUE(delegate_->errors.empty());
@@ -146,7 +146,7 @@ TEST_F(WebViewTest, FailuresAndScripts) {
 }
 
 TEST(HTTPCookieStorageTest, Rules) {
-  HTTPCookieStorage s;
+  NSHTTPCookieStorage s;
   EXPECT_TRUE(s.setCookieFromHeader("http://a.example.com/x/y", "host=1"));
   EXPECT_TRUE(s.setCookieFromHeader("http://a.example.com/", "dom=2; Domain=.Example.com"));
   EXPECT_TRUE(s.setCookieFromHeader("http://a.example.com/", "sec=3; Secure; Path=/"));

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/XMLParser.h"
+#include "platform/NSXMLParser.h"
 
 using namespace platform;
 

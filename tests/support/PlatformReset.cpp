@@ -1,11 +1,11 @@
 #include "support/PlatformReset.h"
 
 #include "platform/DeviceProfile.h"
-#include "platform/HTTPCookieStorage.h"
-#include "platform/NotificationCenter.h"
+#include "platform/NSHTTPCookieStorage.h"
+#include "platform/NSNotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "platform/Settings.h"
-#include "platform/URLCache.h"
+#include "platform/NSURLCache.h"
 
 namespace testsupport {
 
@@ -15,9 +15,9 @@ void resetPlatform(Clock clock) {
   loop.reset();
   loop.setVirtualClock(clock == Clock::Virtual);
   platform::Settings::shared().clear();
-  platform::HTTPCookieStorage::sharedHTTPCookieStorage().deleteAllCookies();
-  platform::URLCache::sharedURLCache().removeAllCachedResponses();
-  platform::NotificationCenter::defaultCenter().reset();
+  platform::NSHTTPCookieStorage::sharedHTTPCookieStorage().deleteAllCookies();
+  platform::NSURLCache::sharedURLCache().removeAllCachedResponses();
+  platform::NSNotificationCenter::defaultCenter().reset();
   platform::DeviceProfile::current().reset();
 }
 

@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "platform/Base64.h"
-#include "platform/HTTPCookieStorage.h"
+#include "platform/NSHTTPCookieStorage.h"
 #include "platform/HTTPTransfer.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
+#include "platform/NSURL.h"
 #include "platform/URLParts.h"
 #include "platform/webview/DevToolsBrowser.h"
 
@@ -716,7 +717,7 @@ void ChromiumWebViewEngine::fail(const NSError& error) {
 
 void ChromiumWebViewEngine::mirrorCookies() {
   Value::Array cookies;
-  for (const HTTPCookie& c : HTTPCookieStorage::sharedHTTPCookieStorage().cookies()) {
+  for (const HTTPCookie& c : NSHTTPCookieStorage::sharedHTTPCookieStorage().cookies()) {
     Dict d{{"name", Value(c.name)},
            {"value", Value(c.value)},
            {"path", Value(c.path)},

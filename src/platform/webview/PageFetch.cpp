@@ -3,7 +3,8 @@
 #include <chrono>
 
 #include "platform/RunLoop.h"
-#include "platform/URLCache.h"
+#include "platform/NSURLCache.h"
+#include "platform/NSURL.h"
 #include "platform/URLParts.h"
 
 namespace platform {
@@ -66,7 +67,7 @@ void PageFetch::load(const NSURLRequest& request) {
   bool fromCache = request.cachePolicy == NSURLRequestReturnCacheDataElseLoad ||
                    request.cachePolicy == NSURLRequestReturnCacheDataDontLoad;
   if (fromCache) {
-    auto cached = URLCache::sharedURLCache().cachedResponseForURL(request.url);
+    auto cached = NSURLCache::sharedURLCache().cachedResponseForURL(request.url);
     if (cached || request.cachePolicy == NSURLRequestReturnCacheDataDontLoad) {
       auto hop = std::make_shared<Hop>();
       hop->page.request = request;
@@ -153,7 +154,7 @@ void PageFetch::hopDone(Hop& hop) {
     }
   }
   if (status >= 200 && status < 300 && !hop.fromCache) {
-    auto& cache = URLCache::sharedURLCache();
+    auto& cache = NSURLCache::sharedURLCache();
     if (forbidsStoring(hop.page.headers) || forbidsStoring(request.headers)) {
       cache.removeCachedResponseForURL(request.url);  // an older copy is not to be shown either
     } else {

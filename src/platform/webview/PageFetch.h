@@ -3,7 +3,7 @@
 // 303, and 301/302 after a POST, become a GET without body; one that would carry a body or
 // explicit credentials to another origin is not followed, and its reply is the page). The
 // request's time-out spans the hops. Cache policies that prefer cached data are answered from
-// URLCache; 2xx pages are stored there unless the request or the response says "no-store".
+// NSURLCache; 2xx pages are stored there unless the request or the response says "no-store".
 // Every callback on the main run loop.
 #pragma once
 
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/HTTPTransfer.h"
-#include "platform/URLRequest.h"
+#include "platform/NSURLRequest.h"
 
 namespace platform {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/URLRequest.h"
+#include "platform/NSURLRequest.h"
 
 namespace platform {
 

@@ -1,7 +1,8 @@
 // Save is delete-then-add, so an item always holds exactly the last archive written.
 #include "shell/keychain/Keychain.h"
 
-#include "platform/KeyedArchive.h"
+#include "platform/NSKeyedArchiver.h"
+#include "platform/NSKeyedUnarchiver.h"
 #include "platform/Log.h"
 #include "platform/Security.h"
 
@@ -20,7 +21,7 @@ void Keychain::save(const std::string& key, const Value& data) {
   Value query = getKeychainQuery(key);
   platform::SecItemDelete(query);
   query.set(platform::kSecValueData,
-            Value::Data{platform::KeyedArchiver::archivedDataWithRootObject(data)});
+            Value::Data{platform::NSKeyedArchiver::archivedDataWithRootObject(data)});
   platform::SecItemAdd(query, nullptr);
 }
 
@@ -32,7 +33,7 @@ std::optional<Value> Keychain::load(const std::string& key) {
   if (platform::SecItemCopyMatching(query, &result) != platform::errSecSuccess) return std::nullopt;
   const Value::Data* bytes = result.data();
   std::optional<Value> object =
-      bytes ? platform::KeyedUnarchiver::unarchiveObjectWithData(bytes->bytes) : std::nullopt;
+      bytes ? platform::NSKeyedUnarchiver::unarchiveObjectWithData(bytes->bytes) : std::nullopt;
   // The key names the item, never its contents, so it may be logged.
   if (!object) NSLog("Unarchive of %s failed: %s", key.c_str(), "not a keyed archive");
   return object;

@@ -10,10 +10,10 @@
 #include <optional>
 
 #include "account/VMDeviceInfo.h"
-#include "platform/Bundle.h"
-#include "platform/CoreTelephony.h"
+#include "platform/NSBundle.h"
+#include "platform/CTTelephonyNetworkInfo.h"
 #include "platform/Log.h"
-#include "platform/NotificationCenter.h"
+#include "platform/NSNotificationCenter.h"
 #include "platform/Numeric.h"
 #include "platform/Reachability.h"
 #include "platform/SearchPaths.h"
@@ -39,13 +39,13 @@ int intValue(const std::string& text) {
 // logs, never runs twice for one change.
 void observeRadioChanges() {
   static std::mutex mutex;
-  static std::optional<platform::NotificationCenter::Token> token;
+  static std::optional<platform::NSNotificationCenter::Token> token;
   std::lock_guard<std::mutex> lock(mutex);
-  auto& center = platform::NotificationCenter::defaultCenter();
+  auto& center = platform::NSNotificationCenter::defaultCenter();
   if (token) center.removeObserver(*token);
   token = center.addObserverForName(
       platform::CTRadioAccessTechnologyDidChangeNotification, nullptr,
-      platform::NotificationCenter::Queue::PostingThread, [](const platform::Notification&) {
+      platform::NSNotificationCenter::Queue::PostingThread, [](const platform::Notification&) {
         auto radio = platform::CTTelephonyNetworkInfo().currentRadioAccessTechnology();
         NSLog("New Radio Access Technology: %s", radio ? radio->c_str() : "(null)");
       });
@@ -126,7 +126,7 @@ int SystemUtil::getVisibleViewH() {
 
 std::string SystemUtil::getUUID(bool) {
   std::string bundleId =
-      platform::Bundle::main().infoDictionary().stringFor("CFBundleIdentifier").value_or("");
+      platform::NSBundle::main().infoDictionary().stringFor("CFBundleIdentifier").value_or("");
   std::optional<platform::Value> stored = Keychain::load(kUUIDKey);
   std::string uuid = stored ? stored->stringFor(bundleId).value_or("") : "";
   if (uuid.empty()) {

@@ -3,12 +3,14 @@
 #include "shell/systemutil/SystemUtilIOSImp.h"
 
 #include "engine/Director.h"
-#include "platform/Bundle.h"
+#include "platform/UIApplication.h"
+#include "platform/UIScreen.h"
+#include "platform/NSBundle.h"
 #include "platform/CommonCrypto.h"
-#include "platform/HTTPCookieStorage.h"
+#include "platform/NSHTTPCookieStorage.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
-#include "platform/URLCache.h"
+#include "platform/NSURLCache.h"
 
 namespace {
 
@@ -36,7 +38,7 @@ std::string SystemUtilIOSImp::md5HexDigest(const std::string& text) {
 }
 
 void SystemUtilIOSImp::doMovieFinishedNotification(const platform::Notification& notification) {
-  platform::NotificationCenter::defaultCenter().removeObserver(
+  platform::NSNotificationCenter::defaultCenter().removeObserver(
       this, platform::MPMoviePlayerPlaybackDidFinishNotification, notification.object);
   auto player = std::move(moviePlayer_);
   moviePlayer_.reset();
@@ -49,7 +51,7 @@ void SystemUtilIOSImp::doMovieFinishedNotification(const platform::Notification&
 
 void SystemUtilIOSImp::playVideo(const std::string&) {
   if (moviePlayer_) return;
-  auto path = platform::Bundle::main().pathForResource("piantou", "mp4");
+  auto path = platform::NSBundle::main().pathForResource("piantou", "mp4");
   if (!path) {
     NSLog("piantou.mp4 not found in the bundle");
     platform::RunLoop::main().post([] {
@@ -60,7 +62,7 @@ void SystemUtilIOSImp::playVideo(const std::string&) {
   auto player = platform::MPMoviePlayerController::initWithContentURL("file://" + path->string());
   if (!player) return;
   moviePlayer_ = player;
-  platform::NotificationCenter::defaultCenter().addObserver(
+  platform::NSNotificationCenter::defaultCenter().addObserver(
       this, platform::MPMoviePlayerPlaybackDidFinishNotification, player.get(),
       [this](const platform::Notification& n) { doMovieFinishedNotification(n); });
   if (player->respondsToSetFullscreenAnimated()) {
@@ -100,9 +102,9 @@ void SystemUtilIOSImp::stop() {
 
 void SystemUtilIOSImp::loadWebView(const std::string& url, float x, float y, float width,
                                    float height) {
-  auto& cookies = platform::HTTPCookieStorage::sharedHTTPCookieStorage();
+  auto& cookies = platform::NSHTTPCookieStorage::sharedHTTPCookieStorage();
   for (const auto& cookie : cookies.cookies()) cookies.deleteCookie(cookie);
-  platform::URLCache::sharedURLCache().removeAllCachedResponses();
+  platform::NSURLCache::sharedURLCache().removeAllCachedResponses();
 
   if (!webView_) {
     auto& screen = platform::UIScreen::mainScreen();

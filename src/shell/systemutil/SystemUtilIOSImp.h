@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/MoviePlayer.h"
-#include "platform/NotificationCenter.h"
-#include "platform/WebView.h"
+#include "platform/MPMoviePlayerController.h"
+#include "platform/NSNotificationCenter.h"
+#include "platform/UIWebView.h"
 
 class SystemUtilIOSImp {
  public:

@@ -18,12 +18,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/HTTPCookieStorage.h"
+#include "platform/NSHTTPCookieStorage.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "platform/Settings.h"
-#include "platform/URLCache.h"
-#include "platform/WebView.h"
+#include "platform/NSURLCache.h"
+#include "platform/UIWebView.h"
 #include "platform/webview/DevToolsBrowser.h"
 #include "support/LocalHttpServer.h"
 #include "support/PlatformReset.h"
@@ -309,7 +309,7 @@ TEST_F(ChromiumWebViewTest, RedirectsAreAskedAndFollowed) {
 
 TEST_F(ChromiumWebViewTest, CookiesAreTheCookieStoragesOwn) {
   load(url("/page"));
-  ASSERT_EQ(HTTPCookieStorage::sharedHTTPCookieStorage().cookies().size(), 1u);
+  ASSERT_EQ(NSHTTPCookieStorage::sharedHTTPCookieStorage().cookies().size(), 1u);
   // The page sees them and its own requests carry them.
   EXPECT_EQ(eval("document.cookie"), "sid=abc");
   std::string xhr =
@@ -317,7 +317,7 @@ TEST_F(ChromiumWebViewTest, CookiesAreTheCookieStoragesOwn) {
       "x.responseText";
   EXPECT_EQ(eval(xhr), "sid=abc");
   // Cleared storage: the next page neither sees nor sends them.
-  HTTPCookieStorage::sharedHTTPCookieStorage().deleteAllCookies();
+  NSHTTPCookieStorage::sharedHTTPCookieStorage().deleteAllCookies();
   load(url("/next"));
   EXPECT_EQ(eval("document.cookie"), "");
   EXPECT_EQ(eval(xhr), "");

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "SystemUtilFixture.h"
-#include "platform/CoreTelephony.h"
-#include "platform/KeyedArchive.h"
+#include "platform/CTTelephonyNetworkInfo.h"
+#include "platform/NSKeyedArchiver.h"
 #include "shell/keychain/Keychain.h"
 #include "shell/systemutil/SystemUtil.h"
 

@@ -4,7 +4,7 @@
 
 #include "SystemUtilFixture.h"
 #include "engine/Director.h"
-#include "platform/MoviePlayer.h"
+#include "platform/MPMoviePlayerController.h"
 #include "platform/RunLoop.h"
 #include "shell/systemutil/SystemUtil.h"
 #include "shell/systemutil/SystemUtilIOSImp.h"

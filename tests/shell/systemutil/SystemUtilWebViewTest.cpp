@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "SystemUtilFixture.h"
-#include "platform/HTTPCookieStorage.h"
-#include "platform/URLCache.h"
+#include "platform/NSHTTPCookieStorage.h"
+#include "platform/NSURLCache.h"
 #include "shell/systemutil/SystemUtil.h"
 #include "support/LocalHttpServer.h"
 
@@ -39,10 +39,10 @@ class SystemUtilWebViewTest : public SystemUtilFixture {
   std::string url(const char* path) const {
     return "http://127.0.0.1:" + std::to_string(port) + path;
   }
-  static platform::HTTPCookieStorage& cookies() {
-    return platform::HTTPCookieStorage::sharedHTTPCookieStorage();
+  static platform::NSHTTPCookieStorage& cookies() {
+    return platform::NSHTTPCookieStorage::sharedHTTPCookieStorage();
   }
-  static platform::URLCache& cache() { return platform::URLCache::sharedURLCache(); }
+  static platform::NSURLCache& cache() { return platform::NSURLCache::sharedURLCache(); }
   // Leaves something for the next call to clear.
   static void dirty() {
     platform::HTTPCookie old;
