@@ -33,9 +33,9 @@
 #include <vector>
 
 #include "account/VMLoginWebView.h"
-#include "platform/NSBundle.h"
 #include "platform/Home.h"
 #include "platform/Log.h"
+#include "platform/NSBundle.h"
 #include "platform/RunLoop.h"
 #include "platform/Settings.h"
 #include "platform/Trace.h"

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/PercentEscapes.h"
 #include "platform/NSURL.h"
+#include "platform/PercentEscapes.h"
 #include "platform/URLParts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -8,16 +8,16 @@
 #include <optional>
 
 #include "account/TolvaStore.h"
-#include "platform/NSBundle.h"
 #include "platform/CommonCrypto.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
+#include "platform/NSBundle.h"
+#include "platform/NSURLConnection.h"
 #include "platform/Numeric.h"
 #include "platform/PercentEscapes.h"
 #include "platform/Settings.h"
 #include "platform/UIDevice.h"
 #include "platform/UIKit.h"
-#include "platform/NSURLConnection.h"
 
 namespace {
 

@@ -17,13 +17,13 @@
 #include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/NSNotificationCenter.h"
+#include "platform/NSURL.h"
+#include "platform/NSURLRequest.h"
 #include "platform/PercentEscapes.h"
 #include "platform/Reachability.h"
 #include "platform/Trace.h"
 #include "platform/UIDevice.h"
-#include "platform/NSURL.h"
 #include "platform/URLParts.h"
-#include "platform/NSURLRequest.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "account/VMLoginUUID.h"
 #include "platform/InputFile.h"
 #include "platform/Log.h"
+#include "platform/NSDate.h"
 #include "platform/SearchPaths.h"
 #include "platform/Security.h"
-#include "platform/NSDate.h"
 #include "platform/WallClock.h"
 
 namespace {

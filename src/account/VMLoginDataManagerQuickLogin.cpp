@@ -6,14 +6,14 @@
 #include "account/VMLoginSDKCommon.h"
 #include "account/VMLoginURLEncode.h"
 #include "account/VMQuickLoginReply.h"
-#include "platform/NSBundle.h"
 #include "platform/Log.h"
+#include "platform/NSBundle.h"
+#include "platform/NSDate.h"
+#include "platform/NSURLConnection.h"
 #include "platform/PercentEscapes.h"
 #include "platform/Settings.h"
 #include "platform/UIAlertView.h"
 #include "platform/UIKit.h"
-#include "platform/NSURLConnection.h"
-#include "platform/NSDate.h"
 #include "platform/WallClock.h"
 
 namespace {

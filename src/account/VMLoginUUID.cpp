@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/NSBundle.h"
 #include "platform/KeychainItemWrapper.h"
+#include "platform/NSBundle.h"
 #include "platform/UIDevice.h"
 
 std::string VMLoginUUID::serviceNameFor(const std::optional<std::string>& displayName) {

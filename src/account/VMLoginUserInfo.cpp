@@ -28,7 +28,8 @@ void VMLoginUserInfo::encodeWithCoder(platform::NSKeyedArchiver& coder) const {
   coder.encodeInteger(time, "time");
 }
 
-std::shared_ptr<VMLoginUserInfo> VMLoginUserInfo::initWithCoder(platform::NSKeyedUnarchiver& coder) {
+std::shared_ptr<VMLoginUserInfo> VMLoginUserInfo::initWithCoder(
+    platform::NSKeyedUnarchiver& coder) {
   auto info = std::make_shared<VMLoginUserInfo>();
   info->uid = decodeText(coder, "uid");
   info->uname = decodeText(coder, "uname");

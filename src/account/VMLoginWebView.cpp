@@ -15,11 +15,11 @@
 #include "account/VMLoginURLEncode.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
+#include "platform/NSDate.h"
+#include "platform/NSURL.h"
 #include "platform/UIAlertView.h"
 #include "platform/UIKit.h"
-#include "platform/NSURL.h"
 #include "platform/URLParts.h"
-#include "platform/NSDate.h"
 #include "platform/WallClock.h"
 
 using platform::Value;

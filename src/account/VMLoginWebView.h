@@ -21,8 +21,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Value.h"
 #include "platform/UIWebView.h"
+#include "platform/Value.h"
 
 inline constexpr const char* kRequestScheme = "ironmarch";
 inline constexpr const char* kRequestCallbackId = "callbackId";

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/Value.h"
 #include "platform/NSXMLParser.h"
+#include "platform/Value.h"
 
 class VMQuickLoginReply : public platform::NSXMLParserDelegate {
  public:

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/NSBundle.h"
 #include "platform/DeviceProfile.h"
 #include "platform/Home.h"
+#include "platform/NSBundle.h"
 #include "platform/Settings.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <new>
 #include <utility>
 
-#include "platform/NSDateFormatter.h"
 #include "platform/DeviceProfile.h"
 #include "platform/Log.h"
+#include "platform/NSDateFormatter.h"
 #include "platform/SearchPaths.h"
 
 namespace fs = std::filesystem;

@@ -21,8 +21,8 @@
 #include "platform/UIKit.h"
 #include "platform/UINavigationController.h"
 #include "platform/UIViewController.h"
-#include "platform/Value.h"
 #include "platform/UIWebView.h"
+#include "platform/Value.h"
 #include "platform/kits/WeChatPay.h"
 
 class VMPaymentViewController : public platform::UIViewController,

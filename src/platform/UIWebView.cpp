@@ -1,7 +1,7 @@
 // What every engine shares lives here: the delegate's decisions, the notices, history, the current
 // page and the trace. The engine only fetches; its reports arrive on the main run loop.
-#include "platform/UIApplication.h"
 #include "platform/UIWebView.h"
+#include "platform/UIApplication.h"
 
 #include "platform/Log.h"
 #include "platform/RunLoop.h"

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "engine/GLView.h"
-#include "platform/UIKit.h"
 #include "platform/NSURLRequest.h"
+#include "platform/UIKit.h"
 #include "platform/Value.h"
 #include "platform/kits/PushKit.h"
 #include "platform/kits/ShareKit.h"

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/NSBundle.h"
 #include "platform/DeviceProfile.h"
 #include "platform/Home.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
+#include "platform/NSBundle.h"
 #include "platform/NSNotificationCenter.h"
 #include "platform/Plist.h"
 #include "platform/RunLoop.h"

@@ -11,8 +11,8 @@
 #include "DeviceFixture.h"
 #include "account/TolvaStore.h"
 #include "platform/KeychainItemWrapper.h"
-#include "platform/UIKit.h"
 #include "platform/NSUserDefaults.h"
+#include "platform/UIKit.h"
 #include "support/LocalHttpServer.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include "account/VMLoginDataManager.h"
 #include "account/VMLoginLoadingView.h"
 #include "platform/Dispatch.h"
+#include "platform/NSURLRequest.h"
 #include "platform/Reachability.h"
 #include "platform/UIKit.h"
-#include "platform/NSURLRequest.h"
 #include "sim/Simulator.h"
 #include "support/LocalHttpServer.h"
 

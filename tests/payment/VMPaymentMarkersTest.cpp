@@ -5,8 +5,8 @@
 
 #include "engine/base64.h"
 #include "payment/VMPaymentViewController.h"
-#include "platform/NSBundle.h"
 #include "platform/Json.h"
+#include "platform/NSBundle.h"
 #include "platform/Plist.h"
 #include "platform/Settings.h"
 #include "support/PlatformReset.h"

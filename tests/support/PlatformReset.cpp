@@ -3,9 +3,9 @@
 #include "platform/DeviceProfile.h"
 #include "platform/NSHTTPCookieStorage.h"
 #include "platform/NSNotificationCenter.h"
+#include "platform/NSURLCache.h"
 #include "platform/RunLoop.h"
 #include "platform/Settings.h"
-#include "platform/NSURLCache.h"
 
 namespace testsupport {
 

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "platform/Base64.h"
-#include "platform/NSHTTPCookieStorage.h"
 #include "platform/HTTPTransfer.h"
 #include "platform/Log.h"
-#include "platform/RunLoop.h"
+#include "platform/NSHTTPCookieStorage.h"
 #include "platform/NSURL.h"
+#include "platform/RunLoop.h"
 #include "platform/URLParts.h"
 #include "platform/webview/DevToolsBrowser.h"
 

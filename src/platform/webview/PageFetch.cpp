@@ -2,9 +2,9 @@
 
 #include <chrono>
 
-#include "platform/RunLoop.h"
-#include "platform/NSURLCache.h"
 #include "platform/NSURL.h"
+#include "platform/NSURLCache.h"
+#include "platform/RunLoop.h"
 #include "platform/URLParts.h"
 
 namespace platform {

@@ -1,9 +1,9 @@
 // Save is delete-then-add, so an item always holds exactly the last archive written.
 #include "shell/keychain/Keychain.h"
 
+#include "platform/Log.h"
 #include "platform/NSKeyedArchiver.h"
 #include "platform/NSKeyedUnarchiver.h"
-#include "platform/Log.h"
 #include "platform/Security.h"
 
 using platform::Value;

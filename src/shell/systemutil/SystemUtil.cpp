@@ -10,9 +10,9 @@
 #include <optional>
 
 #include "account/VMDeviceInfo.h"
-#include "platform/NSBundle.h"
 #include "platform/CTTelephonyNetworkInfo.h"
 #include "platform/Log.h"
+#include "platform/NSBundle.h"
 #include "platform/NSNotificationCenter.h"
 #include "platform/Numeric.h"
 #include "platform/Reachability.h"

@@ -3,14 +3,14 @@
 #include "shell/systemutil/SystemUtilIOSImp.h"
 
 #include "engine/Director.h"
+#include "platform/CommonCrypto.h"
+#include "platform/Log.h"
+#include "platform/NSBundle.h"
+#include "platform/NSHTTPCookieStorage.h"
+#include "platform/NSURLCache.h"
+#include "platform/RunLoop.h"
 #include "platform/UIApplication.h"
 #include "platform/UIScreen.h"
-#include "platform/NSBundle.h"
-#include "platform/CommonCrypto.h"
-#include "platform/NSHTTPCookieStorage.h"
-#include "platform/Log.h"
-#include "platform/RunLoop.h"
-#include "platform/NSURLCache.h"
 
 namespace {
 
