@@ -41,7 +41,7 @@ class Screen : public UIViewController {
   std::string name_;
 };
 
-class ControllerTest : public ::testing::Test {
+class UIViewControllerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     UIApplication::sharedApplication().reset();
@@ -73,7 +73,7 @@ class ControllerTest : public ::testing::Test {
   std::shared_ptr<Screen> root;
 };
 
-TEST_F(ControllerTest, TheViewLoadsOnceWhenFirstNeededAndTheRootIsInstalled) {
+TEST_F(UIViewControllerTest, TheViewLoadsOnceWhenFirstNeededAndTheRootIsInstalled) {
   auto s = std::make_shared<Screen>("S");
   EXPECT_FALSE(s->isViewLoaded());
   auto v = s->view();
@@ -97,7 +97,7 @@ TEST_F(ControllerTest, TheViewLoadsOnceWhenFirstNeededAndTheRootIsInstalled) {
   EXPECT_EQ(UIViewController().className(), "UIViewController");
 }
 
-TEST_F(ControllerTest, PresentingAndDismissingFollowTheChainAndTraceClassNames) {
+TEST_F(UIViewControllerTest, PresentingAndDismissingFollowTheChainAndTraceClassNames) {
   auto a = std::make_shared<Screen>("A");
   auto page = std::make_shared<Screen>("Page");
   auto nav = std::make_shared<UINavigationController>(page);
@@ -148,7 +148,7 @@ TEST_F(ControllerTest, PresentingAndDismissingFollowTheChainAndTraceClassNames) 
   EXPECT_EQ(completions, 2);
 }
 
-TEST_F(ControllerTest, NavigationShowsOnlyTheTopControllerUnderItsBar) {
+TEST_F(UIViewControllerTest, NavigationShowsOnlyTheTopControllerUnderItsBar) {
   UINavigationBar::appearance().tintColor = UIColor::redColor();
   auto first = std::make_shared<Screen>("First");
   auto second = std::make_shared<Screen>("Second");
@@ -179,7 +179,7 @@ TEST_F(ControllerTest, NavigationShowsOnlyTheTopControllerUnderItsBar) {
   EXPECT_EQ(first->parentViewController(), nullptr);
 }
 
-TEST_F(ControllerTest, SizeChangesAndMemoryWarningsReachControllers) {
+TEST_F(UIViewControllerTest, SizeChangesAndMemoryWarningsReachControllers) {
   auto page = std::make_shared<Screen>("Page");
   auto nav = std::make_shared<UINavigationController>(page);
   root->presentViewController(nav);
@@ -202,7 +202,7 @@ TEST_F(ControllerTest, SizeChangesAndMemoryWarningsReachControllers) {
   EXPECT_EQ(log, (std::vector<std::string>{"Root memory", "Page memory", "Offscreen memory"}));
 }
 
-TEST_F(ControllerTest, ButtonsFallBackToTheNormalStateAndShowItInTheirLabel) {
+TEST_F(UIViewControllerTest, ButtonsFallBackToTheNormalStateAndShowItInTheirLabel) {
   auto b = std::make_shared<UIButton>(CGRect{0, 0, 70, 44});
   b->setTitle("返回", UIControlStateNormal);
   b->setTitleColor(UIColor::redColor(), UIControlStateNormal);
@@ -225,7 +225,7 @@ TEST_F(ControllerTest, ButtonsFallBackToTheNormalStateAndShowItInTheirLabel) {
   EXPECT_EQ(tab.titleTextAttributesForState(UIControlStateSelected), UITextAttributes{});
 }
 
-TEST_F(ControllerTest, TapsReachTheFrontmostEnabledControlThroughHitTesting) {
+TEST_F(UIViewControllerTest, TapsReachTheFrontmostEnabledControlThroughHitTesting) {
   // Root view: a button "关闭" under a later one of the same title; a hidden and a disabled "x".
   auto back = button("关闭", {0, 100, 70, 44});
   auto front = button("关闭", {0, 300, 70, 44});

@@ -1,45 +1,16 @@
-// The wall clock can be pinned and moved by tests; dates print in the device's time zone with
-// the log's numeric patterns.
+// The wall clock can be pinned and moved by tests.
+#include "platform/WallClock.h"
+
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <ctime>
-#include <string>
-
-#include "platform/NSDateFormatter.h"
+#include "WallClockTestSupport.h"
 #include "platform/NSDate.h"
-#include "platform/WallClock.h"
 
 using namespace platform;
 
 namespace {
 
-class WallClockTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const char* tz = std::getenv("TZ");
-    if (tz) savedTZ_ = tz;
-    hadTZ_ = tz != nullptr;
-    setenv("TZ", "CST-8", 1);  // China Standard Time, without needing tzdata
-    tzset();
-  }
-  void TearDown() override {
-    WallClock::reset();
-    if (hadTZ_) {
-      setenv("TZ", savedTZ_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  std::string savedTZ_;
-  bool hadTZ_ = false;
-};
-
-const double k20260302T010503Z = 1772413503;  // 09:05:03 in UTC+8
+class WallClockTest : public WallClockFixture {};
 
 }  // namespace
 
@@ -58,47 +29,4 @@ TEST_F(WallClockTest, PinnedClockMovesOnlyWhenTold) {
   WallClock::advance(1e6);  // a running clock is not moved
   EXPECT_GE(WallClock::now(), before);
   EXPECT_LT(WallClock::now(), before + 1e5);
-}
-
-TEST_F(WallClockTest, FormatsInTheDeviceTimeZone) {
-  NSDateFormatter f;
-  f.setLocale("zh_CN");
-  struct Case {
-    double time;
-    const char* format;
-    const char* expected;
-  } cases[] = {
-      {k20260302T010503Z + 0.007, "yyyy/MM/dd HH:mm:ss:SSS", "2026/03/02 09:05:03:007"},
-      {k20260302T010503Z + 0.9999, "yyyy/MM/dd HH:mm:ss:SSS", "2026/03/02 09:05:03:999"},
-      {k20260302T010503Z, "yyyy-MM-dd HH:mm:ss", "2026-03-02 09:05:03"},
-      {k20260302T010503Z + 0.5, "yy M d h:m:s S SSSSSSSS", "26 3 2 9:5:3 5 50000000"},
-      {k20260302T010503Z + 5 * 3600, "h 'o''clock' '' HH", "2 o'clock ' 14"},
-      {k20260302T010503Z, "yyyy年MM月 EEE", "2026年03月 EEE"},  // names are not written
-      {-0.25, "yyyy-MM-dd HH:mm:ss.SSS", "1970-01-01 07:59:59.750"},
-  };
-  for (const Case& c : cases) {
-    f.setDateFormat(c.format);
-    EXPECT_EQ(f.stringFromDate(NSDate::dateWithTimeIntervalSince1970(c.time)), c.expected)
-        << c.format;
-  }
-
-  WallClock::set(k20260302T010503Z + 0.007);
-  f.setDateFormat("yyyy/MM/dd HH:mm:ss:SSS");
-  EXPECT_EQ(f.stringFromDate(NSDate::date()), "2026/03/02 09:05:03:007");
-}
-
-// A named zone wins over the process's (TZ says UTC+8 here), daylight-saving time included; the
-// system clock's time keeps its microseconds.
-TEST_F(WallClockTest, FormatsInANamedTimeZone) {
-  NSDateFormatter f;
-  f.setDateFormat("yyyy/MM/dd HH:mm:ss:SSS");
-  f.setTimeZone("America/New_York");
-  EXPECT_EQ(f.timeZone(), "America/New_York");
-  EXPECT_EQ(f.stringFromDate(NSDate::dateWithTimeIntervalSince1970(k20260302T010503Z + 0.007)),
-            "2026/03/01 20:05:03:007");
-  using namespace std::chrono;
-  auto july = sys_days{} + days(20636) + hours(12) + microseconds(999999);  // 2026-07-02 12:00Z
-  EXPECT_EQ(f.stringFromDate(july), "2026/07/02 08:00:00:999");
-  f.setTimeZone("Asia/Shanghai");
-  EXPECT_EQ(f.stringFromDate(july), "2026/07/02 20:00:00:999");
 }

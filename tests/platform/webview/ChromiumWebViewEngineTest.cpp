@@ -11,18 +11,17 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/NSHTTPCookieStorage.h"
 #include "platform/Log.h"
+#include "platform/NSHTTPCookieStorage.h"
+#include "platform/NSURLCache.h"
 #include "platform/RunLoop.h"
 #include "platform/Settings.h"
-#include "platform/NSURLCache.h"
 #include "platform/UIWebView.h"
 #include "platform/webview/DevToolsBrowser.h"
 #include "support/LocalHttpServer.h"
@@ -128,7 +127,7 @@ const char* kPage = R"(<!DOCTYPE html><html><head><title>t</title></head><body>
 <form id="form" method="post" action="/posted"><input name="a" value="1 2"></form>
 <script>document.title = 'ran'; var answer = 41 + 1;</script></body></html>)";
 
-class ChromiumWebViewTest : public ::testing::Test {
+class ChromiumWebViewEngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testsupport::resetPlatform(testsupport::Clock::Real);
@@ -191,7 +190,7 @@ class ChromiumWebViewTest : public ::testing::Test {
   std::shared_ptr<UIWebView> view_;
 };
 
-TEST_F(ChromiumWebViewTest, PagesRunTheirScriptsAndAnswerAsText) {
+TEST_F(ChromiumWebViewEngineTest, PagesRunTheirScriptsAndAnswerAsText) {
   load(url("/page"));
   EXPECT_EQ(*view_->currentPageURL(), url("/page"));
   EXPECT_EQ(eval("document.title"), "ran");
@@ -210,7 +209,7 @@ TEST_F(ChromiumWebViewTest, PagesRunTheirScriptsAndAnswerAsText) {
   EXPECT_EQ(eval("document.title"), "ran");
 }
 
-TEST_F(ChromiumWebViewTest, ThePagesOwnNavigationsAreTheDelegatesToDecide) {
+TEST_F(ChromiumWebViewEngineTest, ThePagesOwnNavigationsAreTheDelegatesToDecide) {
   delegate_->refuse = "ironmarch:";
   load(url("/page"));
   size_t before = delegate_->asked.size();
@@ -252,7 +251,7 @@ TEST_F(ChromiumWebViewTest, ThePagesOwnNavigationsAreTheDelegatesToDecide) {
   EXPECT_EQ(eval("document.title"), "ran");
 }
 
-TEST_F(ChromiumWebViewTest, APageThatNeverStopsNavigatingStillFinishesLoading) {
+TEST_F(ChromiumWebViewEngineTest, APageThatNeverStopsNavigatingStillFinishesLoading) {
   delegate_->refuse = "ironmarch:";
   load(url("/busy"));
   EXPECT_EQ(eval("document.getElementById('p').textContent"), "busy");
@@ -261,7 +260,7 @@ TEST_F(ChromiumWebViewTest, APageThatNeverStopsNavigatingStillFinishesLoading) {
 
 // Once the next page's response is in, the web view counts as on that page; what the old
 // document still asks for until the new one replaces it must not be taken as the new page's.
-TEST_F(ChromiumWebViewTest, TheOldDocumentsNavigationsEndWhenTheNextPageArrives) {
+TEST_F(ChromiumWebViewEngineTest, TheOldDocumentsNavigationsEndWhenTheNextPageArrives) {
   delegate_->refuse = "ironmarch:";
   load(url("/busy"));
   size_t polls = 0;
@@ -289,7 +288,7 @@ TEST_F(ChromiumWebViewTest, TheOldDocumentsNavigationsEndWhenTheNextPageArrives)
   EXPECT_EQ(eval("document.getElementById('p').textContent"), "slow");
 }
 
-TEST_F(ChromiumWebViewTest, ALoadEndsAtItsRequestsTimeOut) {
+TEST_F(ChromiumWebViewEngineTest, ALoadEndsAtItsRequestsTimeOut) {
   load(url("/page"));
   auto request = NSURLRequest::requestWithURL(url("/slow"));
   request.timeoutInterval = 0.05;  // the page takes 300 ms
@@ -300,14 +299,14 @@ TEST_F(ChromiumWebViewTest, ALoadEndsAtItsRequestsTimeOut) {
   EXPECT_EQ(eval("document.title"), "ran");  // the page shown stays
 }
 
-TEST_F(ChromiumWebViewTest, RedirectsAreAskedAndFollowed) {
+TEST_F(ChromiumWebViewEngineTest, RedirectsAreAskedAndFollowed) {
   load(url("/redirect"));
   EXPECT_TRUE(delegate_->wasAsked("/next"));
   EXPECT_EQ(*view_->currentPageURL(), url("/next"));
   EXPECT_EQ(eval("document.getElementById('p').textContent"), "next");
 }
 
-TEST_F(ChromiumWebViewTest, CookiesAreTheCookieStoragesOwn) {
+TEST_F(ChromiumWebViewEngineTest, CookiesAreTheCookieStoragesOwn) {
   load(url("/page"));
   ASSERT_EQ(NSHTTPCookieStorage::sharedHTTPCookieStorage().cookies().size(), 1u);
   // The page sees them and its own requests carry them.
@@ -323,7 +322,7 @@ TEST_F(ChromiumWebViewTest, CookiesAreTheCookieStoragesOwn) {
   EXPECT_EQ(eval(xhr), "");
 }
 
-TEST_F(ChromiumWebViewTest, SnapshotsArePNGsOfTheFramesSize) {
+TEST_F(ChromiumWebViewEngineTest, SnapshotsArePNGsOfTheFramesSize) {
   load(url("/page"));
   auto png = view_->snapshotPNG();
   ASSERT_TRUE(png);
@@ -339,7 +338,7 @@ TEST_F(ChromiumWebViewTest, SnapshotsArePNGsOfTheFramesSize) {
 
 // The bridge's replies and the page-function calls drop their answers: those are not waited for,
 // but still run in the order given, and one that fails says so once, naming only the function.
-TEST_F(ChromiumWebViewTest, AnswersNobodyReadsRunInOrderAndTheirFailuresAreLogged) {
+TEST_F(ChromiumWebViewEngineTest, AnswersNobodyReadsRunInOrderAndTheirFailuresAreLogged) {
   load(url("/page"));
   Logs logs;
   view_->stringByEvaluatingJavaScriptFromString("window.seen = []");
@@ -368,7 +367,7 @@ TEST_F(ChromiumWebViewTest, AnswersNobodyReadsRunInOrderAndTheirFailuresAreLogge
 
 // At most 6 of a page's requests at once to one host and 16 in all; the rest wait their turn,
 // and the main frame's documents never wait behind them.
-TEST_F(ChromiumWebViewTest, ThePagesRequestsAreBoundedPerHostAndInAll) {
+TEST_F(ChromiumWebViewEngineTest, ThePagesRequestsAreBoundedPerHostAndInAll) {
   std::vector<std::unique_ptr<testsupport::LocalHttpServer>> hosts;
   std::string images;
   for (int h = 0; h < 4; ++h) {
@@ -410,7 +409,7 @@ TEST_F(ChromiumWebViewTest, ThePagesRequestsAreBoundedPerHostAndInAll) {
 }
 
 // Far more requests than descriptors: they wait, and the web view's next page still connects.
-TEST_F(ChromiumWebViewTest, ThousandsOfRequestsLeaveDescriptorsForTheNextPage) {
+TEST_F(ChromiumWebViewEngineTest, ThousandsOfRequestsLeaveDescriptorsForTheNextPage) {
   load(url("/page"));  // the browser runs
   gate_.serve(server_, http_.port(), "/held");
   server_.Get("/xhrs", [](const httplib::Request&, httplib::Response& res) {
@@ -436,7 +435,7 @@ TEST_F(ChromiumWebViewTest, ThousandsOfRequestsLeaveDescriptorsForTheNextPage) {
 
 // Bodies that never end: past the bytes the page's requests may hold in all they fail, and what
 // was held goes, instead of each growing to the largest body a transfer takes.
-TEST_F(ChromiumWebViewTest, ResponsesPastTheByteBudgetFailRatherThanGrow) {
+TEST_F(ChromiumWebViewEngineTest, ResponsesPastTheByteBudgetFailRatherThanGrow) {
   struct Stream {
     std::mutex mutex;
     long long live = 0;  // bytes sent on responses still open
@@ -488,7 +487,7 @@ TEST_F(ChromiumWebViewTest, ResponsesPastTheByteBudgetFailRatherThanGrow) {
 
 // The browser's main process killed: the load in progress fails naming how the browser ended,
 // nothing "finishes", and the next load starts another browser.
-TEST_F(ChromiumWebViewTest, TheBrowsersDeathFailsTheLoadInProgress) {
+TEST_F(ChromiumWebViewEngineTest, TheBrowsersDeathFailsTheLoadInProgress) {
   gate_.serve(server_, http_.port(), "/held");
   server_.Get("/held-image", [](const httplib::Request&, httplib::Response& res) {
     res.set_content("<p id=p>image</p><img src='/held'>", "text/html");
@@ -525,43 +524,6 @@ TEST_F(ChromiumWebViewTest, TheBrowsersDeathFailsTheLoadInProgress) {
   load(url("/next"));
   EXPECT_EQ(eval("document.getElementById('p').textContent"), "next");
   EXPECT_NE(DevToolsBrowser::shared()->processId(), lastBrowser);
-}
-
-// Also: a host that died without cleaning up leaves its browser's profile folder, and the next
-// host to start a browser removes it.
-TEST(BrowserProcessTest, TheBrowserEndsWithItsHost) {
-  testsupport::TempDir tmp;
-  const char* oldTmp = getenv("TMPDIR");
-  std::string savedTmp = oldTmp ? oldTmp : "";
-  setenv("TMPDIR", tmp.path().c_str(), 1);
-  auto profiles = [&] {
-    int n = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(tmp.path()))
-      n += entry.path().filename().string().rfind("gameshell-browser-", 0) == 0;
-    return n;
-  };
-  std::filesystem::create_directory(tmp / "gameshell-browser-notours");  // no lock file: kept
-  for (const char* how : {"exit", "abort", "kill", "exit"}) {
-    SCOPED_TRACE(how);
-    auto r = testsupport::runProcess(BROWSER_PROBE, {how});
-    int pid = std::atoi(r.out.c_str());
-    ASSERT_GT(pid, 1) << r.err;
-    bool ended = false;
-    // The whole group: the browser's helpers go with it.
-    for (int i = 0; i < 1000 && !(ended = !platform::processGroupRunning(pid)); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(ended);
-    if (!ended) kill(-pid, SIGKILL);
-    if (std::string(how) == "kill") {
-      EXPECT_EQ(profiles(), 2);  // kill's (abort's went when kill's browser started), not ours
-    }
-  }
-  EXPECT_EQ(profiles(), 1);
-  EXPECT_TRUE(std::filesystem::exists(tmp / "gameshell-browser-notours"));
-  if (oldTmp)
-    setenv("TMPDIR", savedTmp.c_str(), 1);
-  else
-    unsetenv("TMPDIR");
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ using namespace platform;
 
 namespace {
 
-TEST(URLCacheTest, BoundedInBytesWhateverTheEntrySizes) {
+TEST(NSURLCacheTest, BoundedInBytesWhateverTheEntrySizes) {
   constexpr size_t kCapacity = 8u << 20;
   struct Case {
     size_t bodyBytes;
@@ -34,7 +34,7 @@ TEST(URLCacheTest, BoundedInBytesWhateverTheEntrySizes) {
   }
 }
 
-TEST(URLCacheTest, ReplacingAndRemovingKeepTheCount) {
+TEST(NSURLCacheTest, ReplacingAndRemovingKeepTheCount) {
   NSURLCache cache;
   cache.storeCachedResponse("http://a/", {200, "text/html", std::string(1000, 'a')});
   size_t one = cache.currentMemoryUsage();

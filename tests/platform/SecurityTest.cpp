@@ -1,43 +1,24 @@
 // Keychain semantics on a real database in a temporary home: statuses, result shapes, file
-// modes, the wrapper, and two threads writing at once.
+// modes, and two threads writing at once.
+#include "platform/Security.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <string>
 #include <thread>
 
+#include "SecurityTestSupport.h"
 #include "platform/Home.h"
 #include "platform/KeychainItemWrapper.h"
-#include "platform/Security.h"
-#include "support/TestSupport.h"
 
 using namespace platform;
 
 namespace {
 
-class KeychainTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    SecKeychainReset();
-    ASSERT_TRUE(Home::current().setRoot(home_.path()));
-  }
-  void TearDown() override { SecKeychainReset(); }
+class SecurityTest : public KeychainFixture {};
 
-  static Value item(const std::string& account, const std::string& service) {
-    Value q = Value::Dictionary{};
-    q.set(kSecClass, kSecClassGenericPassword);
-    q.set(kSecAttrAccount, account);
-    q.set(kSecAttrService, service);
-    return q;
-  }
-  static Value with(Value v, const std::string& key, Value x) {
-    v.set(key, std::move(x));
-    return v;
-  }
-
-  testsupport::TempDir home_;
-};
-
-TEST_F(KeychainTest, AddFindUpdateDeleteStatuses) {
+TEST_F(SecurityTest, AddFindUpdateDeleteStatuses) {
   Value q = item("acct", "svc");
   Value data = Value::Data{"secret"};
   EXPECT_EQ(SecItemCopyMatching(with(q, kSecReturnData, true), nullptr), errSecItemNotFound);
@@ -85,7 +66,7 @@ TEST_F(KeychainTest, AddFindUpdateDeleteStatuses) {
   EXPECT_EQ(SecItemDelete(byAccount), errSecItemNotFound);
 }
 
-TEST_F(KeychainTest, MalformedQueriesAreParamErrors) {
+TEST_F(SecurityTest, MalformedQueriesAreParamErrors) {
   Value noClass = Value::Dictionary{};
   noClass.set(kSecAttrAccount, "a");
   Value otherClass = with(item("a", "s"), kSecClass, "kSecClassInternetPassword");
@@ -102,7 +83,7 @@ TEST_F(KeychainTest, MalformedQueriesAreParamErrors) {
   EXPECT_EQ(SecItemUpdate(item("a", "s"), Value("x")), errSecParam);
 }
 
-TEST_F(KeychainTest, DatabaseIsPrivateAndPersists) {
+TEST_F(SecurityTest, DatabaseIsPrivateAndPersists) {
   EXPECT_EQ(SecItemAdd(with(item("a", "s"), kSecValueData, "v"), nullptr), errSecSuccess);
   struct stat st {};
   ASSERT_EQ(stat(Home::current().keychainPath().c_str(), &st), 0);
@@ -116,25 +97,7 @@ TEST_F(KeychainTest, DatabaseIsPrivateAndPersists) {
   EXPECT_EQ(out, Value(Value::Data{"v"}));
 }
 
-TEST_F(KeychainTest, WrapperReadsWritesAndResets) {
-  KeychainItemWrapper w("com.UserUUID", "IRMKeychainStarIRMServiceName");
-  EXPECT_EQ(w.secretText(), std::nullopt);
-  EXPECT_EQ(w.objectForKey(kSecAttrAccount), std::nullopt);
-  EXPECT_TRUE(w.setSecretText("5D0C7A12-9B3E-4F61-8A2D-C47E19B0F365"));
-  EXPECT_TRUE(w.setSecretText("second"));  // replaces
-  EXPECT_TRUE(w.setObjectForKey("label", kSecAttrLabel));
-  EXPECT_FALSE(w.setObjectForKey("x", kSecAttrAccount));
-  KeychainItemWrapper again("com.UserUUID", "IRMKeychainStarIRMServiceName");
-  EXPECT_EQ(again.secretText(), "second");
-  EXPECT_EQ(again.objectForKey(kSecAttrLabel), Value("label"));
-  EXPECT_EQ(again.objectForKey(kSecAttrAccount), Value("com.UserUUID"));
-  EXPECT_EQ(KeychainItemWrapper("com.UserUUID", "IRMKeychainOtherIRMServiceName").secretText(),
-            std::nullopt);
-  EXPECT_TRUE(again.resetKeychainItem());
-  EXPECT_EQ(w.secretText(), std::nullopt);
-}
-
-TEST_F(KeychainTest, TwoThreadsAtOnce) {
+TEST_F(SecurityTest, TwoThreadsAtOnce) {
   constexpr int kEach = 50;
   auto worker = [](const std::string& account) {
     KeychainItemWrapper shared("shared", "svc");

@@ -1,6 +1,6 @@
 // The HTTP layer against real servers on 127.0.0.1: what requests carry, what replies give back,
 // time-outs, the body cap, redirects (and none for requests with credentials), refused schemes,
-// cancel, abandoning at exit, and https with an added CA file.
+// cancel and abandoning at exit.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "platform/NSHTTPCookieStorage.h"
+#include "platform/NSURLConnection.h"
 #include "platform/RunLoop.h"
 #include "platform/Settings.h"
-#include "platform/NSURLConnection.h"
 #include "support/LocalHttpServer.h"
 #include "support/PlatformReset.h"
 #include "support/TestSupport.h"
@@ -51,7 +51,7 @@ struct Recorder : NSURLConnectionDelegate {
   }
 };
 
-class URLConnectionTest : public ::testing::Test {
+class NSURLConnectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     httpGlobalInit();
@@ -158,7 +158,7 @@ class URLConnectionTest : public ::testing::Test {
   bool release_ = false;
 };
 
-TEST_F(URLConnectionTest, RequestsCarryMethodBodyAndHeaders) {
+TEST_F(NSURLConnectionTest, RequestsCarryMethodBodyAndHeaders) {
   struct Case {
     const char* method;
     std::optional<std::string> body;
@@ -211,7 +211,7 @@ TEST_F(URLConnectionTest, RequestsCarryMethodBodyAndHeaders) {
   EXPECT_EQ(send(bad).error->code, NSURLErrorBadURL);
 }
 
-TEST_F(URLConnectionTest, DelegateSeesResponsePiecesAndEndOnTheMainThread) {
+TEST_F(NSURLConnectionTest, DelegateSeesResponsePiecesAndEndOnTheMainThread) {
   auto rec = std::make_shared<Recorder>();
   auto c = NSURLConnection::connectionWithRequest(
       NSURLRequest::requestWithURL(url("/big?n=300000")), rec);
@@ -259,7 +259,7 @@ TEST_F(URLConnectionTest, DelegateSeesResponsePiecesAndEndOnTheMainThread) {
   EXPECT_TRUE(RunLoop::main().runUntil([&] { return final->ended; }, 60));
 }
 
-TEST_F(URLConnectionTest, SynchronousFetches) {
+TEST_F(NSURLConnectionTest, SynchronousFetches) {
   EXPECT_EQ(dataWithContentsOfURL(url("/hello")), "hello");
   EXPECT_EQ(dataWithContentsOfURL(url("/status/500")), "broken");
   EXPECT_EQ(dataWithContentsOfURL("http://127.0.0.1:1/"), std::nullopt);
@@ -276,7 +276,7 @@ TEST_F(URLConnectionTest, SynchronousFetches) {
   EXPECT_EQ(response->statusCode, 201);
 }
 
-TEST_F(URLConnectionTest, TimeOutsAreTheRequestsScaledBySetting) {
+TEST_F(NSURLConnectionTest, TimeOutsAreTheRequestsScaledBySetting) {
   struct Case {
     double timeout;
     const char* scale;
@@ -298,7 +298,7 @@ TEST_F(URLConnectionTest, TimeOutsAreTheRequestsScaledBySetting) {
   }
 }
 
-TEST_F(URLConnectionTest, BodiesAreCappedAt16MiB) {
+TEST_F(NSURLConnectionTest, BodiesAreCappedAt16MiB) {
   const size_t cap = HTTPTransfer::kMaxBodyBytes;
   struct Case {
     size_t size;
@@ -319,7 +319,7 @@ TEST_F(URLConnectionTest, BodiesAreCappedAt16MiB) {
   }
 }
 
-TEST_F(URLConnectionTest, RedirectsAreLimitedAndNotFollowedWithCredentials) {
+TEST_F(NSURLConnectionTest, RedirectsAreLimitedAndNotFollowedWithCredentials) {
   // Followed, with the cookie the first hop set sent on the next; a POST becomes a GET.
   Reply followed = send(NSURLRequest::requestWithURL(url("/login")));
   ASSERT_TRUE(followed.response);
@@ -371,7 +371,7 @@ TEST_F(URLConnectionTest, RedirectsAreLimitedAndNotFollowedWithCredentials) {
   }
 }
 
-TEST_F(URLConnectionTest, OnlyHttpAndHttpsAreFetched) {
+TEST_F(NSURLConnectionTest, OnlyHttpAndHttpsAreFetched) {
   for (const char* u : {"ftp://127.0.0.1/x", "file:///etc/passwd", "gopher://127.0.0.1/",
                         "dict://127.0.0.1/", "ironmarch://getSDKVersion#x", "no url at all"}) {
     Reply r = send(NSURLRequest::requestWithURL(u));
@@ -380,7 +380,7 @@ TEST_F(URLConnectionTest, OnlyHttpAndHttpsAreFetched) {
   }
 }
 
-TEST_F(URLConnectionTest, AbandoningEndsEveryTransferAndRefusesLaterOnes) {
+TEST_F(NSURLConnectionTest, AbandoningEndsEveryTransferAndRefusesLaterOnes) {
   std::optional<std::string> fetched = "unset";
   std::thread fetcher([&] { fetched = dataWithContentsOfURL(url("/hang")); });
   auto rec = std::make_shared<Recorder>();
@@ -404,39 +404,6 @@ TEST_F(URLConnectionTest, AbandoningEndsEveryTransferAndRefusesLaterOnes) {
 
   httpAllowTransfersAgain();
   EXPECT_EQ(dataWithContentsOfURL(url("/hello")), "hello");
-}
-
-TEST(URLConnectionTLSTest, HttpsNeedsTheAddedCAFile) {
-  httpGlobalInit();
-  testsupport::resetPlatform(testsupport::Clock::Real);
-  testsupport::TempDir dir;
-  auto cert = testsupport::makeTestCertificate(dir.path());
-  ASSERT_TRUE(cert.ok);
-  testsupport::LocalHttpServer https(cert);
-  https.server().Get("/secure", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content("over tls", "text/plain");
-  });
-  ASSERT_GT(https.start(), 0);
-
-  Settings::shared().clear();
-  std::optional<NSError> error;
-  auto body = NSURLConnection::sendSynchronousRequest(
-      NSURLRequest::requestWithURL(https.url("/secure")), nullptr, &error);
-  EXPECT_EQ(body, std::nullopt);
-  ASSERT_TRUE(error);
-  EXPECT_EQ(error->code, NSURLErrorServerCertificateUntrusted);
-
-  Settings::shared().set("tls.caFile", cert.cert.string());
-  EXPECT_EQ(dataWithContentsOfURL(https.url("/secure")), "over tls");
-  EXPECT_EQ(dataWithContentsOfURL("https://localhost:" + std::to_string(https.port()) + "/secure"),
-            "over tls");
-
-  Settings::shared().set("tls.caFile", (dir.path() / "missing.pem").string());
-  body = NSURLConnection::sendSynchronousRequest(NSURLRequest::requestWithURL(https.url("/secure")),
-                                                 nullptr, &error);
-  EXPECT_EQ(body, std::nullopt);
-  EXPECT_EQ(error->code, NSURLErrorSecureConnectionFailed);
-  Settings::shared().clear();
 }
 
 }  // namespace

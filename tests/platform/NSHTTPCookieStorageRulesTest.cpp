@@ -1,19 +1,16 @@
 // The cookie storage: which sites a Domain attribute may name (public suffixes, IP addresses),
 // repeated attributes, size limits, the per-domain and overall bounds with their eviction order,
-// expiry on the test's wall clock, and the rules over real HTTP on 127.0.0.1.
+// and expiry on the test's wall clock.
 #include "platform/NSHTTPCookieStorage.h"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/NSURLConnection.h"
 #include "platform/WallClock.h"
-#include "support/LocalHttpServer.h"
 
 using namespace platform;
 
@@ -21,7 +18,7 @@ namespace {
 
 constexpr double kNow = 1772442303;
 
-class HTTPCookieStorageRulesTest : public ::testing::Test {
+class NSHTTPCookieStorageRulesTest : public ::testing::Test {
  protected:
   void SetUp() override { WallClock::set(kNow); }
   void TearDown() override { WallClock::reset(); }
@@ -37,7 +34,7 @@ class HTTPCookieStorageRulesTest : public ::testing::Test {
   }
 };
 
-TEST_F(HTTPCookieStorageRulesTest, DomainAttributeReachesOnlyItsOwnSites) {
+TEST_F(NSHTTPCookieStorageRulesTest, DomainAttributeReachesOnlyItsOwnSites) {
   struct Case {
     const char* from;
     const char* header;
@@ -123,7 +120,7 @@ TEST_F(HTTPCookieStorageRulesTest, DomainAttributeReachesOnlyItsOwnSites) {
   }
 }
 
-TEST_F(HTTPCookieStorageRulesTest, LastOfARepeatedAttributeCounts) {
+TEST_F(NSHTTPCookieStorageRulesTest, LastOfARepeatedAttributeCounts) {
   struct Case {
     const char* from;
     const char* header;
@@ -179,7 +176,7 @@ TEST_F(HTTPCookieStorageRulesTest, LastOfARepeatedAttributeCounts) {
   EXPECT_EQ(s.cookieHeaderForURL("http://a.example.com/dog"), std::nullopt);
 }
 
-TEST_F(HTTPCookieStorageRulesTest, OversizedCookiesAndControlCharactersAreRefused) {
+TEST_F(NSHTTPCookieStorageRulesTest, OversizedCookiesAndControlCharactersAreRefused) {
   struct Case {
     std::string header;
     bool kept;
@@ -208,7 +205,7 @@ TEST_F(HTTPCookieStorageRulesTest, OversizedCookiesAndControlCharactersAreRefuse
   EXPECT_EQ(s.cookies()[0].domain, "a.example.com");
 }
 
-TEST_F(HTTPCookieStorageRulesTest, ReplacingKeepsTheFirstCookiesPlaceAndDeletingTakesOnlyItsOwn) {
+TEST_F(NSHTTPCookieStorageRulesTest, ReplacingKeepsTheFirstCookiesPlaceAndDeletingTakesOnlyItsOwn) {
   NSHTTPCookieStorage s;
   ASSERT_TRUE(s.setCookieFromHeader("http://example.com/", "a=1"));
   ASSERT_TRUE(s.setCookieFromHeader("http://example.com/", "b=2"));
@@ -225,7 +222,7 @@ TEST_F(HTTPCookieStorageRulesTest, ReplacingKeepsTheFirstCookiesPlaceAndDeleting
 }
 
 // Per registrable domain: a host's, its subdomains' and the domain's own cookies together.
-TEST_F(HTTPCookieStorageRulesTest, PerDomainBoundTakesTheLeastRecentlyUsedFirst) {
+TEST_F(NSHTTPCookieStorageRulesTest, PerDomainBoundTakesTheLeastRecentlyUsedFirst) {
   NSHTTPCookieStorage s;
   const size_t bound = NSHTTPCookieStorage::kMaxCookiesPerDomain;
   ASSERT_TRUE(s.setCookieFromHeader("http://example.org/", "other=1"));
@@ -248,7 +245,7 @@ TEST_F(HTTPCookieStorageRulesTest, PerDomainBoundTakesTheLeastRecentlyUsedFirst)
   EXPECT_TRUE(has(s, "wide"));  // used by the lookup on a.example.com
 }
 
-TEST_F(HTTPCookieStorageRulesTest, OverallBoundTakesTheLeastRecentlyUsedFirst) {
+TEST_F(NSHTTPCookieStorageRulesTest, OverallBoundTakesTheLeastRecentlyUsedFirst) {
   NSHTTPCookieStorage s;
   const size_t perSite = 100;
   const size_t sites = NSHTTPCookieStorage::kMaxCookies / perSite;
@@ -268,7 +265,7 @@ TEST_F(HTTPCookieStorageRulesTest, OverallBoundTakesTheLeastRecentlyUsedFirst) {
   for (const char* kept : {"c0_0", "c1_2", "n1", "n2"}) EXPECT_TRUE(has(s, kept));
 }
 
-TEST_F(HTTPCookieStorageRulesTest, ExpiredCookiesGoOnLookupAndAddAndBeforeAnyOther) {
+TEST_F(NSHTTPCookieStorageRulesTest, ExpiredCookiesGoOnLookupAndAddAndBeforeAnyOther) {
   NSHTTPCookieStorage s;
   const int hosts = 10, perHost = 100;
   for (int h = 0; h < hosts; ++h) {
@@ -297,37 +294,6 @@ TEST_F(HTTPCookieStorageRulesTest, ExpiredCookiesGoOnLookupAndAddAndBeforeAnyOth
   EXPECT_EQ(full.cookies().size(), bound);
   EXPECT_FALSE(has(full, "brief"));
   EXPECT_TRUE(has(full, "c0"));
-}
-
-// Over real HTTP: the replies' Set-Cookie headers go through the same rules, and what the
-// server gets back is what the rules allowed.
-TEST(HTTPCookieStorageHttpTest, AnAddressKeepsItsCookiesToItself) {
-  httpGlobalInit();
-  auto& shared = NSHTTPCookieStorage::sharedHTTPCookieStorage();
-  shared.deleteAllCookies();
-  testsupport::LocalHttpServer http;
-  http.server().Get("/set", [](const httplib::Request&, httplib::Response& res) {
-    res.set_header("Set-Cookie", "wide=1; Domain=0.1");
-    res.set_header("Set-Cookie", "suffix=1; Domain=1");
-    res.set_header("Set-Cookie", "own=1; Domain=127.0.0.1");
-    res.set_header("Set-Cookie", "plain=1");
-    res.set_content("ok", "text/plain");
-  });
-  http.server().Get("/echo", [](const httplib::Request& req, httplib::Response& res) {
-    res.set_content(req.get_header_value("Cookie"), "text/plain");
-  });
-  ASSERT_GT(http.start(), 0);
-  std::optional<NSHTTPURLResponse> response;
-  std::optional<NSError> error;
-  ASSERT_EQ(NSURLConnection::sendSynchronousRequest(NSURLRequest::requestWithURL(http.url("/set")),
-                                                    &response, &error),
-            "ok");
-  EXPECT_EQ(NSURLConnection::sendSynchronousRequest(NSURLRequest::requestWithURL(http.url("/echo")),
-                                                    &response, &error),
-            "own=1; plain=1");
-  std::string elsewhere = "http://127.5.0.1:" + std::to_string(http.port()) + "/echo";
-  EXPECT_EQ(shared.cookieHeaderForURL(elsewhere), std::nullopt);
-  shared.deleteAllCookies();
 }
 
 }  // namespace

@@ -1,33 +1,26 @@
-// The Alipay and WeChat-pay stand-ins: what they record, where their reports go, the return URL,
-// and the host events with nothing waiting.
+// The Alipay stand-in: what it records, where its reports go and from which thread, and the
+// return URL.
+#include "platform/kits/AlipaySDK.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "KitEventsTestSupport.h"
 #include "platform/Json.h"
-#include "platform/kits/AlipaySDK.h"
 #include "platform/kits/KitEvents.h"
-#include "platform/kits/ShareKit.h"
-#include "platform/kits/WeChatPay.h"
 
 namespace {
 
 using platform::AlipaySDK;
 using platform::Value;
-using platform::WeChatPayMerchantClient;
 
-class KitsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    AlipaySDK::defaultService().reset();
-    WeChatPayMerchantClient::reset();
-  }
-  void TearDown() override { SetUp(); }
-};
+class AlipaySDKTest : public PaymentKitsFixture {};
 
-TEST_F(KitsTest, AlipayReportGoesToTheWaitingOrderOnceFromAKitThread) {
+TEST_F(AlipaySDKTest, AlipayReportGoesToTheWaitingOrderOnceFromAKitThread) {
   auto& alipay = AlipaySDK::defaultService();
   EXPECT_FALSE(alipay.hasPendingOrder());
   EXPECT_EQ(platform::alipayResultEvent(R"({"resultStatus":"9000"})"),
@@ -61,7 +54,7 @@ TEST_F(KitsTest, AlipayReportGoesToTheWaitingOrderOnceFromAKitThread) {
 
 // One kit thread lives for the run: every report comes from it, never from a thread started for
 // that report (a new thread gets a new thread id from the kernel).
-TEST_F(KitsTest, AlipayReportsAllComeFromTheOneKitThread) {
+TEST_F(AlipaySDKTest, AlipayReportsAllComeFromTheOneKitThread) {
   auto& alipay = AlipaySDK::defaultService();
   std::vector<pid_t> reporters;
   for (int i = 0; i < 3; ++i) {
@@ -82,28 +75,7 @@ TEST_F(KitsTest, AlipayReportsAllComeFromTheOneKitThread) {
   EXPECT_EQ(reporters[3], reporters[0]);
 }
 
-// A complaint shows at most 200 bytes of what it was given, never half a character.
-TEST_F(KitsTest, ComplaintsEchoAtMostTwoHundredBytes) {
-  struct Case {
-    std::string given;
-    std::string shown;
-  } cases[] = {
-      {std::string(200, 'x'), std::string(200, 'x')},
-      {std::string(1 << 20, 'x'), std::string(200, 'x') + "..."},
-      {std::string(199, 'x') + "支付", std::string(199, 'x') + "..."},
-      {std::string(198, 'x') + "支付", std::string(198, 'x') + "..."},
-      {std::string(197, 'x') + "支付", std::string(197, 'x') + "支..."},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(platform::echoed(c.given), c.shown) << c.given.size();
-    EXPECT_EQ(platform::alipayResultEvent(c.given), "alipay-result: not a JSON object: " + c.shown);
-  }
-  EXPECT_EQ(platform::shareResultEvent(std::string(1 << 20, 'y')),
-            "share-result: expected success, cancel or failure CODE TEXT: " +
-                std::string(200, 'y') + "...");
-}
-
-TEST_F(KitsTest, AlipayReturnURLCarriesTheResultDictionary) {
+TEST_F(AlipaySDKTest, AlipayReturnURLCarriesTheResultDictionary) {
   auto& alipay = AlipaySDK::defaultService();
   auto result = platform::parseJson(
       R"({"resultStatus":"6001","memo":"用户中途取消 & ?=","result":"a=1&b=\"2\""})");
@@ -127,34 +99,6 @@ TEST_F(KitsTest, AlipayReturnURLCarriesTheResultDictionary) {
   EXPECT_TRUE(alipay.processAuthResult(auth, [&](const Value& r) { got.push_back(r); }));
   EXPECT_EQ(got.size(), 2u);
   EXPECT_EQ(alipay.processedURLs().size(), 8u);
-}
-
-struct Recorder : platform::WeChatPayResultDelegate {
-  std::vector<std::string> results;
-  void weChatPayResult(const std::string& r) override { results.push_back(r); }
-};
-
-TEST_F(KitsTest, WeChatPayClientRecordsValuesInOrderAndReportsToItsDelegateOnce) {
-  EXPECT_EQ(platform::wechatpayResultEvent("支付成功"),
-            "wechatpay-result: no WeChat-pay payment is waiting for a result");
-  auto recorder = std::make_shared<Recorder>();
-  {
-    auto client = WeChatPayMerchantClient::create();
-    client->setOrderNo("n1");
-    client->setReturnScheme("velmoraxqtweixinalipay");
-    client->setSign(std::nullopt);
-    client->setDelegate(recorder);
-    client->startPaying(nullptr);
-    using V = std::vector<std::pair<std::string, std::optional<std::string>>>;
-    EXPECT_EQ(
-        client->values(),
-        (V{{"orderNo", "n1"}, {"returnScheme", "velmoraxqtweixinalipay"}, {"sign", std::nullopt}}));
-  }  // the kit keeps the started client
-  EXPECT_TRUE(WeChatPayMerchantClient::hasPendingPayment());
-  EXPECT_EQ(platform::wechatpayResultEvent("支付失败: 余额不足 "), "");
-  EXPECT_EQ(recorder->results, std::vector<std::string>{"支付失败: 余额不足 "});
-  EXPECT_FALSE(WeChatPayMerchantClient::deliverResult("支付成功"));
-  EXPECT_EQ(WeChatPayMerchantClient::startedClients().size(), 1u);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The headless web view against a real HTTP server on 127.0.0.1: loads, cookies set and sent
-// back, cleared storage, redirects through the delegate, failures; and the cookie rules.
+// back, cleared storage, redirects through the delegate, failures.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "platform/NSHTTPCookieStorage.h"
-#include "platform/RunLoop.h"
 #include "platform/NSURLCache.h"
+#include "platform/RunLoop.h"
 #include "platform/UIWebView.h"
 #include "support/LocalHttpServer.h"
 #include "support/PlatformReset.h"
@@ -47,7 +47,7 @@ struct Recorder : UIWebViewDelegate {
   void webViewDidFailLoadWithError(UIWebView&, const NSError& e) override { errors.push_back(e); }
 };
 
-class WebViewTest : public ::testing::Test {
+class UIWebViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testsupport::resetPlatform(testsupport::Clock::Real);
@@ -87,7 +87,7 @@ class WebViewTest : public ::testing::Test {
   std::shared_ptr<UIWebView> view_;
 };
 
-TEST_F(WebViewTest, CookiesAreKeptSentBackAndCleared) {
+TEST_F(UIWebViewTest, CookiesAreKeptSentBackAndCleared) {
   load(url("/set"));
   EXPECT_EQ(view_->pageBody(), "page one");
   EXPECT_EQ(view_->statusCode(), 200);
@@ -109,7 +109,7 @@ TEST_F(WebViewTest, CookiesAreKeptSentBackAndCleared) {
   EXPECT_TRUE(delegate_->errors.empty());
 }
 
-TEST_F(WebViewTest, RedirectsAskTheDelegate) {
+TEST_F(UIWebViewTest, RedirectsAskTheDelegate) {
   load(url("/redirect"));
   EXPECT_EQ(delegate_->asked, (std::vector<std::string>{url("/redirect"), url("/echo")}));
   EXPECT_EQ(view_->request()->url, url("/echo"));
@@ -130,7 +130,7 @@ TEST_F(WebViewTest, RedirectsAskTheDelegate) {
   EXPECT_EQ(delegate_->finished, finished);
 }
 
-TEST_F(WebViewTest, FailuresAndScripts) {
+TEST_F(UIWebViewTest, FailuresAndScripts) {
   load("ftp://127.0.0.1/file");
   load("not a url");
   load("http://127.0.0.1:" + std::to_string(closedPort()) + "/");
@@ -143,31 +143,6 @@ TEST_F(WebViewTest, FailuresAndScripts) {
   EXPECT_EQ(view_->stringByEvaluatingJavaScriptFromString("1+1"), "2");
   EXPECT_EQ(view_->stringByEvaluatingJavaScriptFromString("x()"), "");
   EXPECT_EQ(view_->evaluatedScripts(), (std::vector<std::string>{"1+1", "x()"}));
-}
-
-TEST(HTTPCookieStorageTest, Rules) {
-  NSHTTPCookieStorage s;
-  EXPECT_TRUE(s.setCookieFromHeader("http://a.example.com/x/y", "host=1"));
-  EXPECT_TRUE(s.setCookieFromHeader("http://a.example.com/", "dom=2; Domain=.Example.com"));
-  EXPECT_TRUE(s.setCookieFromHeader("http://a.example.com/", "sec=3; Secure; Path=/"));
-  EXPECT_FALSE(s.setCookieFromHeader("http://a.example.com/", "evil=4; Domain=other.com"));
-  EXPECT_FALSE(s.setCookieFromHeader("http://a.example.com/", "novalue"));
-  struct Case {
-    const char* url;
-    std::optional<std::string> header;
-  } cases[] = {
-      {"http://a.example.com/x/page", "host=1; dom=2"},
-      {"http://a.example.com/other", "dom=2"},  // host cookie's path is /x
-      {"http://b.example.com/x/", "dom=2"},     // host-only cookie stays on its host
-      {"https://a.example.com/", "dom=2; sec=3"},
-      {"http://other.com/", std::nullopt},
-  };
-  for (const Case& c : cases) EXPECT_EQ(s.cookieHeaderForURL(c.url), c.header) << c.url;
-  EXPECT_TRUE(
-      s.setCookieFromHeader("http://a.example.com/", "dom=gone; Domain=example.com; Max-Age=0"));
-  EXPECT_EQ(s.cookieHeaderForURL("http://b.example.com/"), std::nullopt);
-  EXPECT_TRUE(s.setCookieFromHeader("http://a.example.com/x/", "host=new"));
-  EXPECT_EQ(s.cookies().size(), 2u);  // replaced, not added
 }
 
 }  // namespace

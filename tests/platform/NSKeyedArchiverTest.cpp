@@ -38,12 +38,12 @@ class Account : public NSCoding {
   }
 };
 
-class KeyedArchiveTest : public ::testing::Test {
+class NSKeyedArchiverTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { NSKeyedUnarchiver::registerClass("Account", Account::decode); }
 };
 
-TEST_F(KeyedArchiveTest, ValuesRoundTrip) {
+TEST_F(NSKeyedArchiverTest, ValuesRoundTrip) {
   Value nested = Value::Dictionary{{"com.example.game", "6F1C2A4E-8B3D"},
                                    {"list", Value::Array{1, -7, 2.5, true, "x", Value()}},
                                    {"bytes", Value::Data{std::string("\0\1\2", 3)}},
@@ -57,7 +57,7 @@ TEST_F(KeyedArchiveTest, ValuesRoundTrip) {
   }
 }
 
-TEST_F(KeyedArchiveTest, LayoutIsFoundations) {
+TEST_F(NSKeyedArchiverTest, LayoutIsFoundations) {
   Value v = Value::Dictionary{{"k", "v"}};
   auto plist = parsePlist(NSKeyedArchiver::archivedDataWithRootObject(v));
   ASSERT_TRUE(plist);
@@ -72,7 +72,7 @@ TEST_F(KeyedArchiveTest, LayoutIsFoundations) {
   EXPECT_EQ(objects[4].stringFor("$classname"), "NSDictionary");
 }
 
-TEST_F(KeyedArchiveTest, CodedObjectsRoundTrip) {
+TEST_F(NSKeyedArchiverTest, CodedObjectsRoundTrip) {
   auto a = std::make_shared<Account>();
   a->name = "star";
   a->level = 12;
@@ -142,7 +142,7 @@ plist_t container(plist_t keys, plist_t objects, uint64_t classUid) {
   return d;
 }
 
-TEST_F(KeyedArchiveTest, HandMadeMutableDictionaryWithSharedString) {
+TEST_F(NSKeyedArchiverTest, HandMadeMutableDictionaryWithSharedString) {
   // {"a": "same", "b": "same"} with one shared string object and an NSMutableString.
   plist_t ms = plist_new_dict();
   plist_dict_set_item(ms, "NS.string", plist_new_string("b"));
@@ -160,7 +160,7 @@ TEST_F(KeyedArchiveTest, HandMadeMutableDictionaryWithSharedString) {
             Value());
 }
 
-TEST_F(KeyedArchiveTest, MalformedArchivesAreRefused) {
+TEST_F(NSKeyedArchiverTest, MalformedArchivesAreRefused) {
   auto null = [] { return plist_new_string("$null"); };
   struct Case {
     const char* what;
@@ -208,14 +208,15 @@ TEST_F(KeyedArchiveTest, MalformedArchivesAreRefused) {
   }
 }
 
-TEST_F(KeyedArchiveTest, FactoryRefusalFailsTheArchive) {
+TEST_F(NSKeyedArchiverTest, FactoryRefusalFailsTheArchive) {
   auto a = std::make_shared<Account>();
   a->name = "x";
   std::string bytes = NSKeyedArchiver::archivedDataWithRootObject(*a);
-  NSKeyedUnarchiver::registerClass("Account", [](NSKeyedUnarchiver& c) -> std::shared_ptr<NSCoding> {
-    c.failWithError();
-    return std::make_shared<Account>();
-  });
+  NSKeyedUnarchiver::registerClass("Account",
+                                   [](NSKeyedUnarchiver& c) -> std::shared_ptr<NSCoding> {
+                                     c.failWithError();
+                                     return std::make_shared<Account>();
+                                   });
   EXPECT_FALSE(NSKeyedUnarchiver::unarchiveCodingObjectWithData(bytes));
   NSKeyedUnarchiver::registerClass("Account", Account::decode);
   EXPECT_TRUE(NSKeyedUnarchiver::unarchiveCodingObjectWithData(bytes));

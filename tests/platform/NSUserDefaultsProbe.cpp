@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/NSBundle.h"
 #include "platform/Home.h"
+#include "platform/NSBundle.h"
 #include "platform/NSUserDefaults.h"
 
 int main(int argc, char** argv) {

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/NSBundle.h"
 #include "platform/Home.h"
-#include "platform/Plist.h"
+#include "platform/NSBundle.h"
 #include "platform/NSUserDefaults.h"
+#include "platform/Plist.h"
 #include "support/TestSupport.h"
 
 using namespace platform;
@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class UserDefaultsTest : public ::testing::Test {
+class NSUserDefaultsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Value info = Value::Dictionary{};
@@ -44,7 +44,7 @@ class UserDefaultsTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(UserDefaultsTest, ValuesKeepTheirTypesAndReachTheFile) {
+TEST_F(NSUserDefaultsTest, ValuesKeepTheirTypesAndReachTheFile) {
   EXPECT_EQ(defaults().path(), file());
   EXPECT_EQ(defaults().objectForKey("tolva_user_id"), std::nullopt);
 
@@ -81,7 +81,7 @@ TEST_F(UserDefaultsTest, ValuesKeepTheirTypesAndReachTheFile) {
   }
 }
 
-TEST_F(UserDefaultsTest, ASecondProcessSeesWhatTheFirstWrote) {
+TEST_F(NSUserDefaultsTest, ASecondProcessSeesWhatTheFirstWrote) {
   ASSERT_TRUE(defaults().setObject("from the test", "first"));
   auto got = probe({"get", "first"});
   EXPECT_EQ(got.exitCode, 0) << got.err;
@@ -94,7 +94,7 @@ TEST_F(UserDefaultsTest, ASecondProcessSeesWhatTheFirstWrote) {
   EXPECT_EQ(defaults().stringForKey("first"), std::optional<std::string>("from the test"));
 }
 
-TEST_F(UserDefaultsTest, NullMarkersAreRefused) {
+TEST_F(NSUserDefaultsTest, NullMarkersAreRefused) {
   ASSERT_TRUE(defaults().setObject("kept", "key"));
   EXPECT_FALSE(defaults().setObject(Value(), "key"));
   EXPECT_FALSE(defaults().setObject(Value::Array{Value("x"), Value()}, "key"));
@@ -104,7 +104,7 @@ TEST_F(UserDefaultsTest, NullMarkersAreRefused) {
   EXPECT_TRUE(defaults().synchronize());
 }
 
-TEST_F(UserDefaultsTest, AnUnreadableFileIsSetAsideNotOverwritten) {
+TEST_F(NSUserDefaultsTest, AnUnreadableFileIsSetAsideNotOverwritten) {
   testsupport::writeFile(file(), "not a property list");
   EXPECT_EQ(defaults().objectForKey("anything"), std::nullopt);
   fs::path aside = file();
@@ -124,7 +124,7 @@ TEST_F(UserDefaultsTest, AnUnreadableFileIsSetAsideNotOverwritten) {
   EXPECT_TRUE(fs::exists(otherFile.string() + ".unreadable"));
 }
 
-TEST_F(UserDefaultsTest, EachHomeHasItsOwnDefaults) {
+TEST_F(NSUserDefaultsTest, EachHomeHasItsOwnDefaults) {
   ASSERT_TRUE(defaults().setObject("one", "k"));
   testsupport::TempDir other;
   ASSERT_TRUE(Home::current().setRoot(other.path()));

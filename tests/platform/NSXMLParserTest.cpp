@@ -65,7 +65,7 @@ Outcome parse(const std::string& doc, std::shared_ptr<Recorder> r = std::make_sh
 
 }  // namespace
 
-TEST(XMLParserTest, EventsInDocumentOrder) {
+TEST(NSXMLParserTest, EventsInDocumentOrder) {
   Outcome run = parse(R"(<?xml version="1.0" encoding="utf-8"?>)"
                       R"(<a x="1" y="&lt;2"><b/>hi<![CDATA[ <raw> ]]></a>)");
   ASSERT_TRUE(run.ok);
@@ -75,7 +75,7 @@ TEST(XMLParserTest, EventsInDocumentOrder) {
   EXPECT_EQ(run.recorder->events, expected);
 }
 
-TEST(XMLParserTest, CharacterDataMayComeInPiecesThatJoinToTheText) {
+TEST(NSXMLParserTest, CharacterDataMayComeInPiecesThatJoinToTheText) {
   // The shape of a web service's reply: JSON inside one element, quotes as entities.
   Outcome run = parse(
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
@@ -87,7 +87,7 @@ TEST(XMLParserTest, CharacterDataMayComeInPiecesThatJoinToTheText) {
   EXPECT_EQ(run.recorder->events[1], "<string xmlns=http://tempuri.org/>");
 }
 
-TEST(XMLParserTest, RefusedAndMalformedDocuments) {
+TEST(NSXMLParserTest, RefusedAndMalformedDocuments) {
   const std::string laughs =
       "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\">"
       "<!ENTITY lol2 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">"
@@ -123,7 +123,7 @@ TEST(XMLParserTest, RefusedAndMalformedDocuments) {
   }
 }
 
-TEST(XMLParserTest, InputIsCappedAtSixteenMebibytes) {
+TEST(NSXMLParserTest, InputIsCappedAtSixteenMebibytes) {
   auto doc = [](size_t size) {
     std::string d = "<a>";
     d.append(size - 7, 'x');
@@ -140,7 +140,7 @@ TEST(XMLParserTest, InputIsCappedAtSixteenMebibytes) {
   EXPECT_EQ(over.recorder->events, std::vector<std::string>{"error 3"});
 }
 
-TEST(XMLParserTest, DelegateCanStopTheParse) {
+TEST(NSXMLParserTest, DelegateCanStopTheParse) {
   auto r = std::make_shared<Recorder>();
   r->abortAt = "b";
   Outcome aborted = parse("<a><b>x</b><c/></a>", r);
@@ -161,7 +161,7 @@ TEST(XMLParserTest, DelegateCanStopTheParse) {
   EXPECT_FALSE(again->reentered);
 }
 
-TEST(XMLParserTest, ParsesWithoutADelegateOrOneThatIsGone) {
+TEST(NSXMLParserTest, ParsesWithoutADelegateOrOneThatIsGone) {
   NSXMLParser none("<a/>");
   EXPECT_TRUE(none.parse());
   NSXMLParser bad("<a>");

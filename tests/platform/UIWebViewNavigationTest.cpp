@@ -1,21 +1,20 @@
 // The web view's navigations against a real HTTP server on 127.0.0.1: every navigation asked of
 // the delegate (other schemes never fetched), requests with method, body and cache policy, the
-// page cache's bound, history and its bounds, the current page, time-outs, the trace, and which
-// web view is in front.
+// page cache's bound, history and its bounds, the current page, time-outs and the trace.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <algorithm>
 #include <mutex>
 
-#include "platform/UIKit.h"
-#include "platform/NSHTTPCookieStorage.h"
 #include "platform/Log.h"
+#include "platform/NSHTTPCookieStorage.h"
+#include "platform/NSURLCache.h"
 #include "platform/PercentEscapes.h"
 #include "platform/RunLoop.h"
 #include "platform/Settings.h"
 #include "platform/Trace.h"
-#include "platform/NSURLCache.h"
+#include "platform/UIKit.h"
 #include "platform/UIWebView.h"
 #include "support/LocalHttpServer.h"
 #include "support/PlatformReset.h"
@@ -40,7 +39,7 @@ struct Recorder : UIWebViewDelegate {
   int ended() const { return finished + static_cast<int>(errors.size()); }
 };
 
-class WebViewNavigationTest : public ::testing::Test {
+class UIWebViewNavigationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     httpGlobalInit();
@@ -149,7 +148,7 @@ class WebViewNavigationTest : public ::testing::Test {
   std::shared_ptr<UIWebView> view_;
 };
 
-TEST_F(WebViewNavigationTest, RequestsCarryMethodBodyAndCachePolicy) {
+TEST_F(UIWebViewNavigationTest, RequestsCarryMethodBodyAndCachePolicy) {
   NSMutableURLRequest post = NSMutableURLRequest::requestWithURL(
       url("/form"), NSURLRequestReloadIgnoringLocalAndRemoteCacheData, 30);
   post.setHTTPMethod("POST");
@@ -188,7 +187,7 @@ TEST_F(WebViewNavigationTest, RequestsCarryMethodBodyAndCachePolicy) {
   EXPECT_EQ(hits().size(), before + 1);
 }
 
-TEST_F(WebViewNavigationTest, EveryNavigationIsAskedAndOnlyHttpIsFetched) {
+TEST_F(UIWebViewNavigationTest, EveryNavigationIsAskedAndOnlyHttpIsFetched) {
   load(url("/a"));
   struct Case {
     std::string url;
@@ -235,7 +234,7 @@ TEST_F(WebViewNavigationTest, EveryNavigationIsAskedAndOnlyHttpIsFetched) {
   EXPECT_EQ(view_->currentPageURL(), url("/b"));
 }
 
-TEST_F(WebViewNavigationTest, HistoryGoesBackAndForward) {
+TEST_F(UIWebViewNavigationTest, HistoryGoesBackAndForward) {
   EXPECT_FALSE(view_->canGoBack());
   load(url("/a"));
   EXPECT_FALSE(view_->canGoBack());
@@ -277,7 +276,7 @@ TEST_F(WebViewNavigationTest, HistoryGoesBackAndForward) {
 
 // The page cache keeps 8 MiB: of three 3 MiB pages the least recently stored or read goes, and
 // the two policies that read the cache answer from what is left.
-TEST_F(WebViewNavigationTest, PageCacheKeepsTheRecentlyUsedWithinItsBytes) {
+TEST_F(UIWebViewNavigationTest, PageCacheKeepsTheRecentlyUsedWithinItsBytes) {
   auto& cache = NSURLCache::sharedURLCache();
   auto fromCache = [&](int n) -> std::optional<int> {  // the page's number, when answered
     size_t errors = delegate_->errors.size();
@@ -318,7 +317,7 @@ TEST_F(WebViewNavigationTest, PageCacheKeepsTheRecentlyUsedWithinItsBytes) {
   EXPECT_EQ(elseLoad(3), 0u);
 }
 
-TEST_F(WebViewNavigationTest, NoStorePagesAreNotKept) {
+TEST_F(UIWebViewNavigationTest, NoStorePagesAreNotKept) {
   struct Case {
     std::vector<std::string> responseFields;  // Cache-Control, one per field
     std::optional<std::string> requestField;
@@ -361,7 +360,7 @@ TEST_F(WebViewNavigationTest, NoStorePagesAreNotKept) {
   EXPECT_EQ(delegate_->errors.size(), errors + 1);
 }
 
-TEST_F(WebViewNavigationTest, HistoryKeepsTheNewestHundredPages) {
+TEST_F(UIWebViewNavigationTest, HistoryKeepsTheNewestHundredPages) {
   for (int i = 1; i <= 105; ++i) load(url("/p/" + std::to_string(i)));
   int back = 0;
   while (view_->canGoBack() && back < 200) {
@@ -381,7 +380,7 @@ TEST_F(WebViewNavigationTest, HistoryKeepsTheNewestHundredPages) {
 
 // An entry keeps a request body up to 64 KiB; going back to one whose body was larger sends the
 // address again as a GET, with one log line, the first time only.
-TEST_F(WebViewNavigationTest, ALargePostIsGoneBackToAsAGet) {
+TEST_F(UIWebViewNavigationTest, ALargePostIsGoneBackToAsAGet) {
   std::vector<std::string> logs;
   LogSink old = setLogSink([&](std::string_view line) { logs.emplace_back(line); });
   for (size_t size : {size_t{64} << 10, (size_t{64} << 10) + 1}) {
@@ -422,7 +421,7 @@ TEST_F(WebViewNavigationTest, ALargePostIsGoneBackToAsAGet) {
   setLogSink(old);
 }
 
-TEST_F(WebViewNavigationTest, CurrentPageIsTheLastLoadWhoseResponseArrived) {
+TEST_F(UIWebViewNavigationTest, CurrentPageIsTheLastLoadWhoseResponseArrived) {
   EXPECT_EQ(view_->currentPageURL(), std::nullopt);
   load(url("/go"));
   EXPECT_EQ(view_->currentPageURL(), url("/b"));
@@ -446,7 +445,7 @@ TEST_F(WebViewNavigationTest, CurrentPageIsTheLastLoadWhoseResponseArrived) {
   EXPECT_EQ(delegate_->started, delegate_->ended());
 }
 
-TEST_F(WebViewNavigationTest, LoadsAndScriptsAreTracedWithoutSecrets) {
+TEST_F(UIWebViewNavigationTest, LoadsAndScriptsAreTracedWithoutSecrets) {
   std::vector<std::string> logs;
   LogSink old = setLogSink([&](std::string_view line) { logs.emplace_back(line); });
   load(url("/go?token=SECRET1&x=1"));
@@ -475,63 +474,6 @@ TEST_F(WebViewNavigationTest, LoadsAndScriptsAreTracedWithoutSecrets) {
       (std::vector<std::string>{"web-eval 1+1", "web-eval f('a\\|b\\nc')",
                                 "web-eval NativeBridge.resultForCallback(7,<9 bytes withheld>)"}));
   EXPECT_EQ(view_->evaluatedScripts().back(), "NativeBridge.resultForCallback(7,{\"t\":\"X\"})");
-}
-
-TEST(WebViewEngineTest, HeadlessIsChosenByTheSetting) {
-  Settings::shared().clear();
-  EXPECT_STREQ(UIWebView().engineName(), "headless");
-  Settings::shared().set("webview.engine", "mosaic");  // no such engine
-  std::vector<std::string> logs;
-  LogSink old = setLogSink([&](std::string_view line) { logs.emplace_back(line); });
-  EXPECT_STREQ(UIWebView().engineName(), "headless");
-  setLogSink(old);
-  EXPECT_EQ(logs.size(), 1u);
-  Settings::shared().clear();
-}
-
-TEST(FrontWebViewTest, TopmostShownWebViewOfTheKeyWindow) {
-  auto& app = UIApplication::sharedApplication();
-  app.reset();
-  EXPECT_EQ(frontWebView(), nullptr);  // no key window
-
-  auto window = std::make_shared<UIWindow>(CGRect{0, 0, 320, 480});
-  auto root = std::make_shared<UIViewController>();
-  auto rootView = std::make_shared<UIView>(CGRect{0, 0, 320, 480});
-  root->setView(rootView);
-  window->setRootViewController(root);
-  window->addSubview(rootView);
-  window->makeKeyAndVisible();
-  EXPECT_EQ(frontWebView(), nullptr);
-
-  auto first = std::make_shared<UIWebView>();
-  auto second = std::make_shared<UIWebView>();
-  auto holder = std::make_shared<UIView>();
-  rootView->addSubview(first);
-  rootView->addSubview(holder);
-  holder->addSubview(second);
-  EXPECT_EQ(frontWebView(), second);  // later subviews above earlier ones, at any depth
-  rootView->bringSubviewToFront(first);
-  EXPECT_EQ(frontWebView(), first);
-  first->hidden = true;
-  EXPECT_EQ(frontWebView(), second);
-
-  // A presented controller's web view is above everything of its presenter.
-  auto presented = std::make_shared<UIViewController>();
-  auto page = std::make_shared<UIView>();
-  auto payment = std::make_shared<UIWebView>();
-  page->addSubview(payment);
-  presented->setView(page);
-  root->presentViewController(presented);
-  EXPECT_EQ(frontWebView(), payment);
-  root->dismissViewController();
-  second->removeFromSuperview();
-  EXPECT_EQ(frontWebView(), nullptr);  // the hidden one does not count
-
-  // Another window that is not the key window is not looked at.
-  auto other = std::make_shared<UIWindow>();
-  other->addSubview(second);
-  EXPECT_EQ(frontWebView(), nullptr);
-  app.reset();
 }
 
 }  // namespace
