@@ -4,6 +4,8 @@
 // its colour mark, 48×48 at the top-left, at the web view's frame size.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -30,27 +32,25 @@ using demotest::DemoRun;
 class AppDelegateChromiumDemoTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    work_ = new TempDir;
+    work_ = std::make_unique<TempDir>();
     const TempDir& work = *work_;
     testsupport::writeFile(work / "device.json",
                            "{\"screen\": {\"width\": " + std::to_string(kScreenWidth) +
                                ", \"height\": " + std::to_string(kScreenHeight) +
                                "}, \"installedSchemes\": [\"vmironmarch\"]}");
-    run_ = new DemoRun(demotest::runDemoScript(
+    run_ = std::make_unique<DemoRun>(demotest::runDemoScript(
         work.path(),
         {"GS_DEMO_ENGINE=chromium", "GS_SIM_ARGS=--record " + (work / "record.jsonl").string()},
         {"--trace", "--device", (work / "device.json").string(), "--screenshot",
          (work / "shots").string()}));
   }
   static void TearDownTestSuite() {
-    delete run_;
-    delete work_;
+    run_.reset();
+    work_.reset();
   }
-  static TempDir* work_;
-  static DemoRun* run_;
+  static inline std::unique_ptr<TempDir> work_;
+  static inline std::unique_ptr<DemoRun> run_;
 };
-TempDir* AppDelegateChromiumDemoTest::work_ = nullptr;
-DemoRun* AppDelegateChromiumDemoTest::run_ = nullptr;
 
 TEST_F(AppDelegateChromiumDemoTest, ThePagesOwnScriptsSignInAndPayTwice) {
   const DemoRun& r = *run_;

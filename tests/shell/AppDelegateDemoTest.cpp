@@ -4,6 +4,8 @@
 // the settings, the simulator and the device profile.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <regex>
 #include <string>
 #include <vector>
@@ -53,18 +55,16 @@ std::string deviceUUID(const TempDir& work) {
 class AppDelegateDemoTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    work_ = new TempDir;
-    run_ = new DemoRun(runDemo(*work_));
+    work_ = std::make_unique<TempDir>();
+    run_ = std::make_unique<DemoRun>(runDemo(*work_));
   }
   static void TearDownTestSuite() {
-    delete run_;
-    delete work_;
+    run_.reset();
+    work_.reset();
   }
-  static TempDir* work_;
-  static DemoRun* run_;
+  static inline std::unique_ptr<TempDir> work_;
+  static inline std::unique_ptr<DemoRun> run_;
 };
-TempDir* AppDelegateDemoTest::work_ = nullptr;
-DemoRun* AppDelegateDemoTest::run_ = nullptr;
 
 TEST_F(AppDelegateDemoTest, SignsInThenPaysTwiceWithOneEndingEach) {
   const DemoRun& r = *run_;
