@@ -510,7 +510,7 @@ void BM_EndlessImagesPeakMemory(benchmark::State& state) {
   }
   fs::path dir = w.root / "process-endless";
   writeText(dir / "events.txt", "await login-page loaded\nquit\n");
-  ProcessRun run;
+  benchsupport::ChildRun run;
   for (auto _ : state) {
     std::error_code ec;
     fs::remove_all(dir / "home", ec);
@@ -528,10 +528,11 @@ void BM_EndlessImagesPeakMemory(benchmark::State& state) {
     for (const auto& a : w.simulator.setArguments()) args.push_back(a);
     args.insert(args.end(), {"--set", "login.pageURL=" + images.pageURL()});
     double start = now();
-    run = runSampled(args);
+    // Its own peak alone (read as it runs too): the browser's processes are not walked here.
+    run = benchsupport::runToExit(args, [](pid_t) {});
     state.SetIterationTime(now() - start);
-    if (run.own.status != 0) {
-      state.SkipWithError(("gameshell exited with " + std::to_string(run.own.status)).c_str());
+    if (run.status != 0) {
+      state.SkipWithError(("gameshell exited with " + std::to_string(run.status)).c_str());
       return;
     }
     if (images.started() < EndlessImages::kServers * EndlessImages::kImagesEach) {
@@ -539,9 +540,9 @@ void BM_EndlessImagesPeakMemory(benchmark::State& state) {
       return;
     }
   }
-  state.counters["gameshell_MiB"] = run.own.peakMiB;
+  state.counters["gameshell_MiB"] = run.peakMiB;
   state.counters["images_served"] = images.started();
-  state.counters["read_at_exit"] = run.own.tracedExit;
+  state.counters["read_at_exit"] = run.tracedExit;
 }
 BENCHMARK(BM_EndlessImagesPeakMemory)
     ->UseManualTime()
