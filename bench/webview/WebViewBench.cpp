@@ -45,22 +45,18 @@
 #include "support/ChildRun.h"
 #include "support/GoalReporter.h"
 #include "support/LocalHttpServer.h"
+#include "support/Paired.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using benchsupport::median;
 using platform::Value;
 using Dict = Value::Dictionary;
 
 double now() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 // The smallest value that at least 95% of them do not exceed.
