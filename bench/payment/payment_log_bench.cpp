@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -111,9 +110,8 @@ void BM_LogLinesPerSecond(benchmark::State& state) {
     fs::remove(peerPath);
     fs::remove(h.root / "Documents" / "paymentlog");
   }
-  std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
   double n = static_cast<double>(state.iterations());
-  state.counters["lines_ratio"] = ratios[ratios.size() / 2];
+  state.counters["lines_ratio"] = benchsupport::median(ratios);
   state.counters["subject_lines_per_s"] = subjectRate / n;
   state.counters["peer_lines_per_s"] = peerRate / n;
 }
