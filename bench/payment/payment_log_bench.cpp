@@ -3,8 +3,7 @@
 //   of a plain one-thread loop that formats, opens, appends and closes the file per line (goal:
 //   at least 0.8);
 // - "ratio" of the calls: the caller's time in a logHigh call over the time to format its text
-// alone
-//   (goal: at most 1.5). Calls come in batches, the queue drained untimed between them.
+//   alone (goal: at most 1.5). Calls come in batches, the queue drained untimed between them.
 // Console copies go to a sink that drops them; files live in a temporary home.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
