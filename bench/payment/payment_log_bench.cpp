@@ -3,14 +3,12 @@
 //   of a plain one-thread loop that formats, opens, appends and closes the file per line (goal:
 //   at least 0.8);
 // - "ratio" of the calls: the caller's time in a logHigh call over the time to format its text
-// alone
-//   (goal: at most 1.5). Calls come in batches, the queue drained untimed between them.
+//   alone (goal: at most 1.5). Calls come in batches, the queue drained untimed between them.
 // Console copies go to a sink that drops them; files live in a temporary home.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -111,9 +109,8 @@ void BM_LogLinesPerSecond(benchmark::State& state) {
     fs::remove(peerPath);
     fs::remove(h.root / "Documents" / "paymentlog");
   }
-  std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
   double n = static_cast<double>(state.iterations());
-  state.counters["lines_ratio"] = ratios[ratios.size() / 2];
+  state.counters["lines_ratio"] = benchsupport::median(ratios);
   state.counters["subject_lines_per_s"] = subjectRate / n;
   state.counters["peer_lines_per_s"] = peerRate / n;
 }

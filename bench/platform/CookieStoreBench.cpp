@@ -7,7 +7,6 @@
 // Goal for each: at most 2x (the median over iterations; "ratio_of_sums" beside it).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>

@@ -1,7 +1,12 @@
 // The codec benchmarks' message type: a dozen fields of integers, booleans, strings, an integer
-// array and an array of small structs; its bundle and a script maker of its messages.
+// array and an array of small structs; its bundle, a script maker of its messages, and a script
+// state set up with both.
 #pragma once
 
+#include <lua.hpp>
+
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "schema/BundleBuilder.h"
@@ -39,5 +44,16 @@ function makeMsg(id)
   }
 end
 )lua";
+
+// Gives L the bundle as BUNDLE and makeMsg, then runs `setup`; a script error ends the program.
+inline void setUpPlayers(lua_State* L, const char* setup) {
+  std::string bundle = playerBundle();
+  lua_pushlstring(L, bundle.data(), bundle.size());
+  lua_setglobal(L, "BUNDLE");
+  if (luaL_dostring(L, kMakePlayer) != 0 || luaL_dostring(L, setup) != 0) {
+    std::fprintf(stderr, "bench setup: %s\n", lua_tostring(L, -1));
+    std::exit(1);
+  }
+}
 
 }  // namespace schemabench

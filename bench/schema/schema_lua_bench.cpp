@@ -4,8 +4,7 @@
 
 #include <lua.hpp>
 
-#include <cstdio>
-#include <cstdlib>
+#include <cstddef>
 
 #include "PlayerMessage.h"
 #include "schema/lschema.h"
@@ -89,13 +88,7 @@ lua_State* state() {
     lua_setfield(s, -2, "cjson");
     lua_pop(s, 2);
     lua_register(s, "allocs", luaAllocs);
-    std::string bundle = schemabench::playerBundle();
-    lua_pushlstring(s, bundle.data(), bundle.size());
-    lua_setglobal(s, "BUNDLE");
-    if (luaL_dostring(s, schemabench::kMakePlayer) != 0 || luaL_dostring(s, kSetup) != 0) {
-      std::fprintf(stderr, "bench setup: %s\n", lua_tostring(s, -1));
-      std::exit(1);
-    }
+    schemabench::setUpPlayers(s, kSetup);
     return s;
   }();
   return L;

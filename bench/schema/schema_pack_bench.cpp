@@ -126,13 +126,7 @@ std::vector<std::string> playerMessages() {
   luaL_openlibs(L);
   luaopen_schema_core(L);
   lua_pop(L, 1);
-  std::string bundle = schemabench::playerBundle();
-  lua_pushlstring(L, bundle.data(), bundle.size());
-  lua_setglobal(L, "BUNDLE");
-  if (luaL_dostring(L, schemabench::kMakePlayer) != 0 || luaL_dostring(L, kPlayers) != 0) {
-    std::fprintf(stderr, "bench setup: %s\n", lua_tostring(L, -1));
-    std::exit(1);
-  }
+  schemabench::setUpPlayers(L, kPlayers);
   std::vector<std::string> out;
   lua_getglobal(L, "MESSAGES");
   for (int i = 1; i <= 3; ++i) {

@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,11 +16,13 @@
 #include "sim/Simulator.h"
 #include "support/ChildRun.h"
 #include "support/GoalReporter.h"
+#include "support/Paired.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using benchsupport::ChildRun;
+using benchsupport::median;
 using benchsupport::runToExit;
 
 void writeText(const fs::path& path, const std::string& text) {
@@ -55,12 +56,6 @@ struct Fixture {
 Fixture& fixture() {
   static Fixture f;
   return f;
-}
-
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 // Each iteration launches the three programs, in an order that turns with every iteration, so

@@ -20,6 +20,7 @@
 #include "shell/sdkutil/SDKUtilIOSImp.h"
 #include "support/ChildRun.h"
 #include "support/GoalReporter.h"
+#include "support/Paired.h"
 
 namespace {
 
@@ -120,11 +121,6 @@ double feedRun(const FeedFixture& f, const fs::path& events) {
   return run.status == 0 ? run.wall : -1;
 }
 
-double median(std::vector<double> v) {
-  std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
-  return v[v.size() / 2];
-}
-
 // The three runs alternate in every iteration, so load from other processes weighs on all alike.
 void BM_FeedRelayLines(benchmark::State& state) {
   FeedFixture f;
@@ -139,7 +135,7 @@ void BM_FeedRelayLines(benchmark::State& state) {
     relayCost.push_back(std::max(relays - base, 1e-9) / kFeedLines);
     commentCost.push_back(std::max(comments - base, 1e-9) / kFeedLines);
   }
-  double relay = median(relayCost), comment = median(commentCost);
+  double relay = benchsupport::median(relayCost), comment = benchsupport::median(commentCost);
   state.counters["relay_lines_per_s"] = 1 / relay;
   state.counters["comment_lines_per_s"] = 1 / comment;
   state.counters["ratio"] = relay / comment;

@@ -10,6 +10,13 @@
 
 namespace benchsupport {
 
+// The middle one of the figures (the upper middle of an even count); 0 for none.
+inline double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
 // The two sides' times, one pair per iteration, and the counters they make: "ratio", the median
 // over iterations of subject time / peer time (below 1: the subject is faster; the median drops
 // iterations hit by preemption), "ratio_of_sums" (total subject time / total peer time: fairer
@@ -28,8 +35,7 @@ class Pairs {
   // `calls`: how many calls each side's time covers in all.
   void report(benchmark::State& state, double calls) {
     if (ratios_.empty()) return;
-    std::nth_element(ratios_.begin(), ratios_.begin() + ratios_.size() / 2, ratios_.end());
-    state.counters["ratio"] = ratios_[ratios_.size() / 2];
+    state.counters["ratio"] = median(ratios_);
     state.counters["ratio_of_sums"] = seconds(subjectTime_) / seconds(peerTime_);
     state.counters["subject_ns"] = seconds(subjectTime_) * 1e9 / calls;
     state.counters["peer_ns"] = seconds(peerTime_) * 1e9 / calls;

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -29,7 +30,7 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
 #include "account/VMLoginWebView.h"
@@ -43,22 +44,19 @@
 #include "sim/Simulator.h"
 #include "support/ChildRun.h"
 #include "support/GoalReporter.h"
+#include "support/LocalHttpServer.h"
+#include "support/Paired.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using benchsupport::median;
 using platform::Value;
 using Dict = Value::Dictionary;
 
 double now() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 // The smallest value that at least 95% of them do not exceed.
@@ -448,9 +446,8 @@ class EndlessImages {
   static constexpr int kImagesEach = 15;
 
   EndlessImages() {
-    for (int i = 0; i < kServers; ++i) {
-      auto server = std::make_unique<httplib::Server>();
-      server->Get("/endless", [this](const httplib::Request&, httplib::Response& res) {
+    for (auto& server : servers_) {
+      server.server().Get("/endless", [this](const httplib::Request&, httplib::Response& res) {
         ++started_;
         res.set_chunked_content_provider("image/png",
                                          [this](size_t offset, httplib::DataSink& sink) {
@@ -462,41 +459,36 @@ class EndlessImages {
                                            return sink.write(chunk.data(), chunk.size());
                                          });
       });
-      int port = server->bind_to_any_port("127.0.0.1");
-      if (port <= 0) return;
-      ports_.push_back(port);
-      servers_.push_back(std::move(server));
     }
-    std::string page = "<!DOCTYPE html><title>endless</title><p>images</p>";
-    for (int i = 0; i < kServers * kImagesEach; ++i) {
-      page += "<img src='http://127.0.0.1:" + std::to_string(ports_[i % kServers]) + "/endless?" +
-              std::to_string(i) + "'>";
-    }
-    servers_[0]->Get("/page", [page](const httplib::Request&, httplib::Response& res) {
-      res.set_content(page, "text/html");
+    // The page names every server's port, known once they all run.
+    servers_[0].server().Get("/page", [this](const httplib::Request&, httplib::Response& res) {
+      std::lock_guard<std::mutex> lock(pageMutex_);
+      res.set_content(page_, "text/html");
     });
-    for (auto& server : servers_) {
-      httplib::Server* s = server.get();
-      threads_.emplace_back([s] { s->listen_after_bind(); });
-      for (int i = 0; i < 10000 && !s->is_running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    for (auto& server : servers_)
+      if (server.start() <= 0) return;
+    std::string page = "<!DOCTYPE html><title>endless</title><p>images</p>";
+    for (int i = 0; i < kServers * kImagesEach; ++i)
+      page += "<img src='" + servers_[i % kServers].url("/endless?" + std::to_string(i)) + "'>";
+    std::lock_guard<std::mutex> lock(pageMutex_);
+    page_ = std::move(page);
+    ok_ = true;
   }
   ~EndlessImages() {
     stopping_ = true;
-    for (auto& server : servers_) server->stop();
-    for (auto& t : threads_) t.join();
+    for (auto& server : servers_) server.stop();
   }
-  bool ok() const { return static_cast<int>(servers_.size()) == kServers; }
-  std::string pageURL() const { return "http://127.0.0.1:" + std::to_string(ports_[0]) + "/page"; }
+  bool ok() const { return ok_; }
+  std::string pageURL() const { return servers_[0].url("/page"); }
   int started() const { return started_; }
 
  private:
-  std::vector<std::unique_ptr<httplib::Server>> servers_;
-  std::vector<std::thread> threads_;
-  std::vector<int> ports_;
   std::atomic<bool> stopping_{false};
   std::atomic<int> started_{0};
+  std::mutex pageMutex_;
+  std::string page_;
+  bool ok_ = false;
+  std::array<testsupport::LocalHttpServer, kServers> servers_;
 };
 
 // gameshell (chromium) whose login page is the page of endless images, until that page has
@@ -514,7 +506,7 @@ void BM_EndlessImagesPeakMemory(benchmark::State& state) {
   }
   fs::path dir = w.root / "process-endless";
   writeText(dir / "events.txt", "await login-page loaded\nquit\n");
-  ProcessRun run;
+  benchsupport::ChildRun run;
   for (auto _ : state) {
     std::error_code ec;
     fs::remove_all(dir / "home", ec);
@@ -532,10 +524,11 @@ void BM_EndlessImagesPeakMemory(benchmark::State& state) {
     for (const auto& a : w.simulator.setArguments()) args.push_back(a);
     args.insert(args.end(), {"--set", "login.pageURL=" + images.pageURL()});
     double start = now();
-    run = runSampled(args);
+    // Its own peak alone (read as it runs too): the browser's processes are not walked here.
+    run = benchsupport::runToExit(args, [](pid_t) {});
     state.SetIterationTime(now() - start);
-    if (run.own.status != 0) {
-      state.SkipWithError(("gameshell exited with " + std::to_string(run.own.status)).c_str());
+    if (run.status != 0) {
+      state.SkipWithError(("gameshell exited with " + std::to_string(run.status)).c_str());
       return;
     }
     if (images.started() < EndlessImages::kServers * EndlessImages::kImagesEach) {
@@ -543,9 +536,9 @@ void BM_EndlessImagesPeakMemory(benchmark::State& state) {
       return;
     }
   }
-  state.counters["gameshell_MiB"] = run.own.peakMiB;
+  state.counters["gameshell_MiB"] = run.peakMiB;
   state.counters["images_served"] = images.started();
-  state.counters["read_at_exit"] = run.own.tracedExit;
+  state.counters["read_at_exit"] = run.tracedExit;
 }
 BENCHMARK(BM_EndlessImagesPeakMemory)
     ->UseManualTime()
