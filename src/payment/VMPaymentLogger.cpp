@@ -179,21 +179,19 @@ void VMPaymentLogger::writeArgs(const char* format, va_list args) {
 }
 
 void VMPaymentLogger::write(std::string text) {
-  bool schedule = false;
-  {
-    std::lock_guard<std::mutex> lock(pendingMutex_);
-    schedule = pending_.empty();
-    pending_.push_back({std::move(text), {}});
-  }
-  if (schedule) queue_.async([this] { runPending(); });
+  push({std::move(text), {}});
 }
 
 void VMPaymentLogger::enqueue(std::function<void()> task) {
+  push({{}, std::move(task)});
+}
+
+void VMPaymentLogger::push(Pending item) {
   bool schedule = false;
   {
     std::lock_guard<std::mutex> lock(pendingMutex_);
     schedule = pending_.empty();
-    pending_.push_back({{}, std::move(task)});
+    pending_.push_back(std::move(item));
   }
   if (schedule) queue_.async([this] { runPending(); });
 }

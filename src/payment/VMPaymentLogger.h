@@ -82,6 +82,7 @@ class VMPaymentLogger {
   void write(std::string text);
   // Queue order for everything: entries and tasks alike go through `pending_`, in call order.
   void enqueue(std::function<void()> task);
+  void push(Pending item);
   void runPending();
   void writeArgs(const char* format, va_list args);
   // pathLogFile, also giving the file's size.
