@@ -244,11 +244,6 @@ void VMPaymentLogger::logInputFileWithString(const std::string& text) {
   if (error) reportFailure(filePath(), std::strerror(error));
 }
 
-int VMPaymentLogger::pathLogFile() {
-  off_t size = 0;
-  return openLogFile(size);
-}
-
 int VMPaymentLogger::openLogFile(off_t& size) {
   std::string path = filePath();
   if (path.empty()) return -1;
