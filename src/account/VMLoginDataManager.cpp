@@ -11,7 +11,6 @@
 #include "platform/NSDate.h"
 #include "platform/SearchPaths.h"
 #include "platform/Security.h"
-#include "platform/WallClock.h"
 
 namespace {
 

@@ -14,7 +14,6 @@
 #include "platform/Settings.h"
 #include "platform/UIAlertView.h"
 #include "platform/UIKit.h"
-#include "platform/WallClock.h"
 
 namespace {
 

@@ -20,7 +20,6 @@
 #include "platform/UIAlertView.h"
 #include "platform/UIKit.h"
 #include "platform/URLParts.h"
-#include "platform/WallClock.h"
 
 using platform::Value;
 

@@ -233,7 +233,8 @@ void Binding::checkArgs(lua_State* L, const char* kinds) const {
 }
 
 int Binding::nativeFailed(lua_State* L) const {
-  return luaL_error(L, "%s", error[0] == '#' ? error + 2 : error);
+  tolua_error(L, error, nullptr);
+  return 0;
 }
 
 std::string byteStringArg(lua_State* L, int lo) {

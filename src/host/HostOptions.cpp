@@ -113,6 +113,13 @@ bool parseNumberIn(const char* s, double lo, double hi, double& out) {
 constexpr double kMaxFrames = 2147483647;  // 2^31 - 1
 constexpr double kMaxSeconds = 1e9;
 
+// One line for each key of `file` that nothing reads.
+void warnUnread(const std::string& file, const char* what, const std::vector<std::string>& keys) {
+  for (const auto& key : keys)
+    std::fprintf(stderr, "gameshell: %s: unknown %s %s (nothing reads it; ignored)\n", file.c_str(),
+                 what, key.substr(0, 200).c_str());
+}
+
 int refuse(const std::string& why) {
   std::fprintf(stderr, "gameshell: %s\n%s", why.c_str(), kUsage);
   return 2;
@@ -232,9 +239,7 @@ int applyHostOptions(const HostOptions& opt) {
   std::filesystem::path settingsFile = bundle.path() / "settings.json";
   std::vector<std::string> unknown;
   if (!settings.loadFile(settingsFile, &error, &unknown)) return fail(error);
-  for (const auto& key : unknown)
-    std::fprintf(stderr, "gameshell: %s: unknown setting %s (nothing reads it; ignored)\n",
-                 settingsFile.c_str(), key.substr(0, 200).c_str());
+  warnUnread(settingsFile.string(), "setting", unknown);
   for (const auto& kv : opt.sets)
     if (!settings.setFromArgument(kv, &error)) return fail(error);
   if (std::string why = settings.check(); !why.empty()) return fail(why);
@@ -253,10 +258,7 @@ int applyHostOptions(const HostOptions& opt) {
   if (!opt.device.empty()) {
     unknown.clear();
     if (!platform::DeviceProfile::current().load(opt.device, &error, &unknown)) return fail(error);
-    for (const auto& key : unknown)
-      std::fprintf(stderr,
-                   "gameshell: %s: unknown device profile key %s (nothing reads it; ignored)\n",
-                   opt.device.c_str(), key.substr(0, 200).c_str());
+    warnUnread(opt.device, "device profile key", unknown);
   }
   return 0;
 }

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <mutex>
@@ -16,7 +15,6 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <vector>
 
 #include "EventFeed.h"
 #include "HostOptions.h"
@@ -24,17 +22,14 @@
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/LuaStack.h"
-#include "platform/DeviceProfile.h"
 #include "platform/HTTPTransfer.h"
 #include "platform/Home.h"
 #include "platform/NSBundle.h"
 #include "platform/RunLoop.h"
-#include "platform/Settings.h"
 #include "platform/Trace.h"
 #include "platform/webview/DevToolsBrowser.h"
 #include "shell/AppController.h"
 #include "shell/WebViewScreenshots.h"
-#include "shell/sdkutil/SDKUtilIOSImp.h"
 #include "skeleton/SkeletonDump.h"
 
 namespace {
@@ -134,7 +129,7 @@ class SignalWatcher {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Signals are taken by one thread with sigwait, so the main thread is never interrupted.
+  // Signals are taken by one thread from a signalfd, so the main thread is never interrupted.
   sigset_t sigs;
   sigemptyset(&sigs);
   sigaddset(&sigs, SIGINT);

@@ -179,21 +179,19 @@ void VMPaymentLogger::writeArgs(const char* format, va_list args) {
 }
 
 void VMPaymentLogger::write(std::string text) {
-  bool schedule = false;
-  {
-    std::lock_guard<std::mutex> lock(pendingMutex_);
-    schedule = pending_.empty();
-    pending_.push_back({std::move(text), {}});
-  }
-  if (schedule) queue_.async([this] { runPending(); });
+  push({std::move(text), {}});
 }
 
 void VMPaymentLogger::enqueue(std::function<void()> task) {
+  push({{}, std::move(task)});
+}
+
+void VMPaymentLogger::push(Pending item) {
   bool schedule = false;
   {
     std::lock_guard<std::mutex> lock(pendingMutex_);
     schedule = pending_.empty();
-    pending_.push_back({{}, std::move(task)});
+    pending_.push_back(std::move(item));
   }
   if (schedule) queue_.async([this] { runPending(); });
 }
@@ -244,11 +242,6 @@ void VMPaymentLogger::logInputFileWithString(const std::string& text) {
   }
   if (::close(fd) != 0 && left == 0) error = errno;
   if (error) reportFailure(filePath(), std::strerror(error));
-}
-
-int VMPaymentLogger::pathLogFile() {
-  off_t size = 0;
-  return openLogFile(size);
 }
 
 int VMPaymentLogger::openLogFile(off_t& size) {

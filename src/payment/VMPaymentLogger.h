@@ -54,9 +54,6 @@ class VMPaymentLogger {
   void logErrorArgs(const char* format, va_list args);
   // Appends one dated line to the log file in effect (on the queue).
   void logInputFileWithString(const std::string& text);
-  // The log file opened for appending, created first when missing; -1 when it cannot be opened
-  // or is not a regular file.
-  int pathLogFile();
   void checkLogFile();
   static int64_t fileSizeAtPath(const std::string& path);
   // Documents directory joined with the file in effect; empty while none is set.
@@ -82,9 +79,11 @@ class VMPaymentLogger {
   void write(std::string text);
   // Queue order for everything: entries and tasks alike go through `pending_`, in call order.
   void enqueue(std::function<void()> task);
+  void push(Pending item);
   void runPending();
   void writeArgs(const char* format, va_list args);
-  // pathLogFile, also giving the file's size.
+  // The log file opened for appending, created first when missing, and its size; -1 when it
+  // cannot be opened or is not a regular file.
   int openLogFile(off_t& size);
   // Queue-side: the console line for the first failure of a run.
   void reportFailure(const std::string& path, const std::string& reason);

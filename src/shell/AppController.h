@@ -10,7 +10,7 @@
 #include <string>
 
 #include "engine/GLView.h"
-#include "platform/NSURLRequest.h"
+#include "platform/NSError.h"
 #include "platform/UIKit.h"
 #include "platform/Value.h"
 #include "platform/kits/PushKit.h"

@@ -6,7 +6,7 @@
 #include "account/VMLoginResult.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
-#include "platform/NSURLRequest.h"
+#include "platform/NSError.h"
 #include "platform/Value.h"
 #include "shell/sdkutil/SDKUtilIOSImp.h"
 
