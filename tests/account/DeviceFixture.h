@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +24,7 @@
 #include "platform/Settings.h"
 #include "platform/UIAlertView.h"
 #include "platform/UIKit.h"
+#include "support/LogCapture.h"
 #include "support/PlatformReset.h"
 #include "support/TestSupport.h"
 
@@ -39,10 +40,7 @@ class DeviceTest : public ::testing::Test {
     ASSERT_TRUE(platform::Home::current().setRoot(home.path()));
     platform::SecKeychainReset();
     setInfo("com.example.star", "Star");
-    previousSink_ = platform::setLogSink([this](std::string_view line) {
-      std::lock_guard<std::mutex> lock(logMutex_);
-      logs_.emplace_back(line);
-    });
+    logs_.emplace();
   }
 
   // For tests against real servers: the run loop on the real clock, no window and no alert
@@ -64,10 +62,11 @@ class DeviceTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    platform::setLogSink(previousSink_);
+    std::vector<std::string> logged = logLines();
+    logs_.reset();
     platform::SecKeychainReset();
     platform::RunLoop::main().reset();
-    for (const auto& line : logLines()) {
+    for (const auto& line : logged) {
       for (const auto& secret : secrets_) {
         EXPECT_EQ(lower(line).find(lower(secret)), std::string::npos) << "logged: " << line;
       }
@@ -93,8 +92,7 @@ class DeviceTest : public ::testing::Test {
   void forbidInLogs(const std::string& value) { secrets_.push_back(value); }
 
   std::vector<std::string> logLines() {
-    std::lock_guard<std::mutex> lock(logMutex_);
-    return logs_;
+    return logs_ ? logs_->lines() : std::vector<std::string>{};
   }
 
   static std::string lower(std::string s) {
@@ -111,9 +109,8 @@ class DeviceTest : public ::testing::Test {
   testsupport::TempDir bundle;
 
  private:
-  platform::LogSink previousSink_;
-  std::mutex logMutex_;
-  std::vector<std::string> logs_;
+  // From SetUp to TearDown only.
+  std::optional<testsupport::LogCapture> logs_;
   std::vector<std::string> secrets_ = {kVendorId, withoutDashes(kVendorId)};
 };
 

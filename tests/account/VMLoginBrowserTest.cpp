@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,11 +13,11 @@
 #include "account/VMLogin.h"
 #include "account/VMLoginDataManager.h"
 #include "platform/Json.h"
-#include "platform/Trace.h"
 #include "platform/UIAlertView.h"
 #include "platform/UIKit.h"
 #include "sim/Simulator.h"
 #include "support/LocalHttpServer.h"
+#include "support/TraceCapture.h"
 
 namespace {
 
@@ -59,13 +59,10 @@ class VMLoginBrowserTest : public devicetest::DeviceTest {
     store.setDatasource({});
     store.deleteAllUser();
     store.setMaxCount(3);
-    traceId_ = platform::addTraceObserver([this](std::string_view kind, std::string_view detail) {
-      std::lock_guard<std::mutex> lock(traceMutex_);
-      traces_.push_back(std::string(kind) + " " + std::string(detail));
-    });
+    traces_.emplace();
   }
   void TearDown() override {
-    platform::removeTraceObserver(traceId_);
+    traces_.reset();
     VMLogin::login().reset();
     if (sim_) sim_->stop();
     pages_.stop();
@@ -109,8 +106,7 @@ class VMLoginBrowserTest : public devicetest::DeviceTest {
   size_t recordedCount() { return recorded().array() ? recorded().array()->size() : 0; }
 
   std::vector<std::string> traceLines() {
-    std::lock_guard<std::mutex> lock(traceMutex_);
-    return traces_;
+    return traces_ ? traces_->lines() : std::vector<std::string>{};
   }
   size_t repliesEvaluated() {
     size_t n = 0;
@@ -129,9 +125,8 @@ class VMLoginBrowserTest : public devicetest::DeviceTest {
   std::shared_ptr<platform::UIWindow> window_;
   std::vector<std::shared_ptr<VMLoginResult>> results_;
   int failures_ = 0;
-  std::mutex traceMutex_;
-  std::vector<std::string> traces_;
-  int traceId_ = 0;
+  // From SetUp to TearDown only.
+  std::optional<testsupport::TraceCapture> traces_;
 };
 
 // The element of a one-element reply array the page reported, as the page holds it.

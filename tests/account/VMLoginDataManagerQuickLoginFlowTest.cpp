@@ -1,17 +1,17 @@
 // The whole companion quick login in-process against the platform simulator, over http and
 // https: hand-off, return, the form the service received, and the outcome for each fault.
 #include <memory>
-#include <mutex>
+#include <optional>
 
 #include "account/DeviceFixture.h"
 #include "account/VMLoginDataManager.h"
 #include "account/VMLoginSDKCommon.h"
 #include "platform/NSURLRequest.h"
-#include "platform/Trace.h"
 #include "platform/UIKit.h"
 #include "platform/WallClock.h"
 #include "sim/Simulator.h"
 #include "support/LocalHttpServer.h"
+#include "support/TraceCapture.h"
 
 namespace {
 
@@ -29,15 +29,12 @@ class VMLoginDataManagerQuickLoginFlowTest : public devicetest::DeviceTest {
     DeviceTest::SetUp();
     realClockAndFreshScreen();
     platform::WallClock::set(1772442303.75);
-    traceId_ = platform::addTraceObserver([this](std::string_view kind, std::string_view detail) {
-      std::lock_guard<std::mutex> lock(traceMutex_);
-      traces_.push_back(std::string(kind) + " " + std::string(detail));
-    });
+    traces_.emplace();
     profile(R"({"installedSchemes": ["vmironmarch"]})");
   }
   void TearDown() override {
     if (sim_) sim_->stop();
-    platform::removeTraceObserver(traceId_);
+    traces_.reset();
     platform::WallClock::reset();
     platform::UIAlertView::reset();
     platform::UIApplication::sharedApplication().reset();
@@ -94,8 +91,7 @@ class VMLoginDataManagerQuickLoginFlowTest : public devicetest::DeviceTest {
   }
 
   std::vector<std::string> traceLines() {
-    std::lock_guard<std::mutex> lock(traceMutex_);
-    return traces_;
+    return traces_ ? traces_->lines() : std::vector<std::string>{};
   }
 
   std::unique_ptr<sim::Simulator> sim_;
@@ -103,9 +99,8 @@ class VMLoginDataManagerQuickLoginFlowTest : public devicetest::DeviceTest {
   testsupport::TestCertificate cert_;
 
  private:
-  int traceId_ = 0;
-  std::mutex traceMutex_;
-  std::vector<std::string> traces_;
+  // From SetUp to TearDown only.
+  std::optional<testsupport::TraceCapture> traces_;
 };
 
 TEST_F(VMLoginDataManagerQuickLoginFlowTest, SignsInOverHttpAndHttps) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "platform/URLParts.h"
 #include "platform/WallClock.h"
 #include "support/LocalHttpServer.h"
+#include "support/TraceCapture.h"
 
 namespace {
 
@@ -123,10 +125,7 @@ class VMLoginWebViewTest : public devicetest::DeviceTest {
     platform::NSUserDefaults::standardUserDefaults().reset();
     TOLVAAuthorisation::resetHandOff();
     platform::WallClock::set(kNow);
-    traceId_ = platform::addTraceObserver([this](std::string_view kind, std::string_view detail) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      traces_.push_back(std::string(kind) + " " + std::string(detail));
-    });
+    traces_.emplace();
 
     auto page = [](const httplib::Request&, httplib::Response& res) {
       res.set_content("<html><body>login</body></html>", "text/html");
@@ -173,8 +172,9 @@ class VMLoginWebViewTest : public devicetest::DeviceTest {
   void TearDown() override {
     login_.stop();
     other_.stop();
-    platform::removeTraceObserver(traceId_);
-    for (const auto& line : traceLines())
+    std::vector<std::string> traced = traceLines();
+    traces_.reset();
+    for (const auto& line : traced)
       for (const auto& secret : traceSecrets_)
         EXPECT_EQ(line.find(secret), std::string::npos) << "traced: " << line;
     VMLoginDataManager& store = VMLoginDataManager::shareManager();
@@ -224,8 +224,7 @@ class VMLoginWebViewTest : public devicetest::DeviceTest {
   }
 
   std::vector<std::string> traceLines() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return traces_;
+    return traces_ ? traces_->lines() : std::vector<std::string>{};
   }
   std::vector<std::string> webEvals() {
     std::vector<std::string> out;
@@ -248,9 +247,9 @@ class VMLoginWebViewTest : public devicetest::DeviceTest {
   std::shared_ptr<VMLoginWebView> view_;
   std::shared_ptr<Router> router_;
   std::mutex mutex_;
-  std::vector<std::string> traces_;
+  // From SetUp to TearDown only.
+  std::optional<testsupport::TraceCapture> traces_;
   std::vector<std::string> traceSecrets_;
-  int traceId_ = 0;
   int checks_ = 0, refreshes_ = 0;
   std::string checkReply_ = R"({"result":0,"msg":"access_token无效"})";
   std::string refreshReply_ = R"({"result":0,"msg":"refresh_token无效"})";

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +33,7 @@
 #include "platform/kits/KitEvents.h"
 #include "platform/kits/WeChatPay.h"
 #include "sim/Simulator.h"
+#include "support/LogCapture.h"
 #include "support/PlatformReset.h"
 #include "support/TestSupport.h"
 
@@ -98,10 +99,7 @@ class PaymentScreenTest : public ::testing::Test {
     VMPaymentLogger::reset();
     VMPaymentLogger::setDebug(0, "paymentlog");
     setBundle(false);
-    previousSink_ = platform::setLogSink([this](std::string_view line) {
-      std::lock_guard<std::mutex> lock(logMutex_);
-      logs_.emplace_back(line);
-    });
+    logs_.emplace();
 
     window_ = std::make_shared<platform::UIWindow>(platform::UIScreen::mainScreen().bounds());
     game_ = std::make_shared<platform::UIViewController>();
@@ -114,7 +112,7 @@ class PaymentScreenTest : public ::testing::Test {
   void TearDown() override {
     VMPaymentLoadingView::removeIndicatorView();
     VMPaymentLogger::flush();
-    platform::setLogSink(previousSink_);
+    logs_.reset();
     screen_.reset();
     window_.reset();
     game_.reset();
@@ -206,8 +204,7 @@ class PaymentScreenTest : public ::testing::Test {
   }
   std::vector<std::string> logs() {
     VMPaymentLogger::flush();
-    std::lock_guard<std::mutex> lock(logMutex_);
-    return logs_;
+    return logs_ ? logs_->lines() : std::vector<std::string>{};
   }
   bool logged(const std::string& part) {
     for (const auto& l : logs())
@@ -221,9 +218,8 @@ class PaymentScreenTest : public ::testing::Test {
   std::shared_ptr<platform::UIViewController> game_, base_;
   std::shared_ptr<FlowDelegate> flow_;
   std::shared_ptr<VMPaymentViewController> screen_;
-  std::mutex logMutex_;
-  std::vector<std::string> logs_;
-  platform::LogSink previousSink_;
+  // From SetUp to TearDown only.
+  std::optional<testsupport::LogCapture> logs_;
 };
 
 }  // namespace paymenttest

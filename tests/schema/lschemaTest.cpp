@@ -33,11 +33,10 @@ All = core.querytype(S, "All")
 Item = core.querytype(S, "Item")
 )lua";
 
-class lschemaTest : public ::testing::Test {
+class lschemaTest : public testsupport::LuaTest {
  protected:
   void SetUp() override {
-    L = luaL_newstate();
-    luaL_openlibs(L);
+    LuaTest::SetUp();
     ASSERT_EQ(luaopen_schema_core(L), 1);
     ASSERT_EQ(lua_gettop(L), 1);
     ASSERT_TRUE(lua_istable(L, 1));
@@ -45,16 +44,12 @@ class lschemaTest : public ::testing::Test {
     std::string bundle = everyKindBundle();
     lua_pushlstring(L, bundle.data(), bundle.size());
     lua_setglobal(L, "BUNDLE");
-    ASSERT_EQ(testsupport::openLuaPrelude(L), "");
     ASSERT_EQ(run(kPrelude), "");
   }
   void TearDown() override {
     EXPECT_EQ(run("core.deleteproto(S)"), "");
-    lua_close(L);
+    LuaTest::TearDown();
   }
-  // "" on success, else the error text without the position of the failing line.
-  std::string run(const std::string& code) { return testsupport::runLua(L, code); }
-  lua_State* L = nullptr;
 };
 
 TEST_F(lschemaTest, RegistersTheModuleUnderItsName) {

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "AppControllerTestSupport.h"
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"
 #include "engine/FileUtils.h"
@@ -19,14 +18,15 @@
 #include "platform/kits/WeChatPay.h"
 #include "shell/AppController.h"
 #include "shell/StartupTrace.h"
+#include "support/LogCapture.h"
 #include "support/PlatformReset.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-using appcontrollertest::LogCapture;
 using platform::ShareKit;
 using platform::Value;
+using testsupport::LogCapture;
 
 // The stand-ins and the controller together, from a real launch.
 TEST(AppControllerRoutingLaunchTest, RegistrationsAtLaunchAndRemoteNotifications) {

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "AppControllerTestSupport.h"
 #include "platform/kits/ShareKit.h"
 #include "shell/AppController.h"
+#include "support/LogCapture.h"
 
 namespace {
 
-using appcontrollertest::LogCapture;
 using platform::ShareKit;
 using platform::Value;
+using testsupport::LogCapture;
 
 enum class Target { QuickLogin, PaymentReturn, Share };
 

@@ -17,7 +17,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Log.h"
 #include "platform/NSHTTPCookieStorage.h"
 #include "platform/NSURLCache.h"
 #include "platform/RunLoop.h"
@@ -25,6 +24,7 @@
 #include "platform/UIWebView.h"
 #include "platform/webview/DevToolsBrowser.h"
 #include "support/LocalHttpServer.h"
+#include "support/LogCapture.h"
 #include "support/PlatformReset.h"
 
 using namespace platform;
@@ -100,26 +100,7 @@ struct Gate {
   }
 };
 
-// Log lines, from whichever thread writes them.
-struct Logs {
-  std::mutex mutex;
-  std::vector<std::string> lines;
-  LogSink old;
-  Logs() {
-    old = setLogSink([this](std::string_view line) {
-      std::lock_guard<std::mutex> lock(mutex);
-      lines.emplace_back(line);
-    });
-  }
-  ~Logs() { setLogSink(old); }
-  std::vector<std::string> with(const std::string& part) {
-    std::lock_guard<std::mutex> lock(mutex);
-    std::vector<std::string> out;
-    for (const auto& l : lines)
-      if (l.find(part) != std::string::npos) out.push_back(l);
-    return out;
-  }
-};
+using Logs = testsupport::LogCapture;
 
 const char* kPage = R"(<!DOCTYPE html><html><head><title>t</title></head><body>
 <a id="link" href="ironmarch://link#x">link</a>
