@@ -54,7 +54,8 @@ class NSDateFormatter {
     std::string text;
   };
   struct Fields;
-  void append(std::string& out, long long seconds, long long micros) const;
+  // `micros`: whole microseconds since 1970, split here into the second and its fraction.
+  void append(std::string& out, long long micros) const;
   Fields fieldsAt(long long seconds) const;
 
   std::string locale_;
