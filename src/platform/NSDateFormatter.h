@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "platform/NSDate.h"
-#include "platform/WallClock.h"
 
 namespace date {
 class time_zone;
