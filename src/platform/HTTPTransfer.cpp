@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -520,8 +519,8 @@ void httpAllowTransfersAgain() {
 }
 
 double httpTimeoutScale() {
-  double scale = Settings::shared().number("http.timeoutScale");
-  return std::isfinite(scale) && scale > 0 ? scale : 1;
+  // Always within the row's range (its default when the value set is not).
+  return Settings::shared().number("http.timeoutScale");
 }
 
 std::optional<std::string> httpResolveURL(const std::string& base, const std::string& ref) {

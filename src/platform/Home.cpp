@@ -73,13 +73,17 @@ std::optional<fs::path> Home::defaultRoot(const std::string& bundleIdentifier, s
     return std::nullopt;
   }
   const std::string& id = bundleIdentifier;
-  if (id.empty() || id == "." || id == ".." || id.find('/') != std::string::npos) {
+  if (!canNameDirectory(id)) {
     if (error)
       *error = "the bundle identifier \"" + id +
                "\" cannot name a home directory; give one with --home DIR";
     return std::nullopt;
   }
   return base / "gameshell" / id;
+}
+
+bool Home::canNameDirectory(const std::string& id) {
+  return !id.empty() && id != "." && id != ".." && id.find('/') == std::string::npos;
 }
 
 }  // namespace platform

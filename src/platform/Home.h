@@ -21,6 +21,9 @@ class Home {
   // HOME is not an absolute path either or the identifier cannot name a directory.
   static std::optional<std::filesystem::path> defaultRoot(const std::string& bundleIdentifier,
                                                           std::string* error = nullptr);
+  // Whether a bundle identifier can name a directory (and a file) of its own: not empty, "." or
+  // "..", and without a '/'.
+  static bool canNameDirectory(const std::string& bundleIdentifier);
 
   const std::filesystem::path& root() const { return root_; }
   std::filesystem::path documents() const { return root_ / "Documents"; }

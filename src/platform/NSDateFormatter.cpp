@@ -131,7 +131,13 @@ NSDateFormatter::Fields NSDateFormatter::fieldsAt(long long seconds) const {
   return out;
 }
 
-void NSDateFormatter::append(std::string& out, long long seconds, long long micros) const {
+void NSDateFormatter::append(std::string& out, long long micros) const {
+  long long seconds = micros / 1000000;
+  long long fraction = micros % 1000000;
+  if (fraction < 0) {
+    fraction += 1000000;
+    --seconds;
+  }
   Fields tm = fieldsAt(seconds);
   for (const Piece& p : pieces_) {
     size_t n = p.count;
@@ -163,7 +169,7 @@ void NSDateFormatter::append(std::string& out, long long seconds, long long micr
         break;
       case 'S': {
         char six[6];
-        long long f = micros;
+        long long f = fraction;
         for (int k = 5; k >= 0; --k, f /= 10) six[k] = static_cast<char>('0' + f % 10);
         out.append(six, n <= 6 ? n : 6);
         if (n > 6) out.append(n - 6, '0');
@@ -179,15 +185,8 @@ void NSDateFormatter::append(std::string& out, long long seconds, long long micr
 std::string NSDateFormatter::stringFromDate(const NSDate& date) const {
   double t = date.timeIntervalSince1970();
   if (!std::isfinite(t) || std::fabs(t) > 1e15) t = 0;  // far outside any calendar we print
-  long long micros = std::llround(t * 1e6);
-  long long seconds = micros / 1000000;
-  long long fraction = micros % 1000000;
-  if (fraction < 0) {
-    fraction += 1000000;
-    --seconds;
-  }
   std::string out;
-  append(out, seconds, fraction);
+  append(out, std::llround(t * 1e6));
   return out;
 }
 
@@ -199,14 +198,7 @@ std::string NSDateFormatter::stringFromDate(std::chrono::system_clock::time_poin
 
 void NSDateFormatter::appendDate(std::string& out,
                                  std::chrono::system_clock::time_point when) const {
-  auto micros = std::chrono::floor<std::chrono::microseconds>(when).time_since_epoch().count();
-  long long seconds = micros / 1000000;
-  long long fraction = micros % 1000000;
-  if (fraction < 0) {
-    fraction += 1000000;
-    --seconds;
-  }
-  append(out, seconds, fraction);
+  append(out, std::chrono::floor<std::chrono::microseconds>(when).time_since_epoch().count());
 }
 
 }  // namespace platform

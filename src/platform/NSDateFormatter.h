@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "platform/NSDate.h"
-#include "platform/WallClock.h"
 
 namespace date {
 class time_zone;
@@ -54,7 +53,8 @@ class NSDateFormatter {
     std::string text;
   };
   struct Fields;
-  void append(std::string& out, long long seconds, long long micros) const;
+  // `micros`: whole microseconds since 1970, split here into the second and its fraction.
+  void append(std::string& out, long long micros) const;
   Fields fieldsAt(long long seconds) const;
 
   std::string locale_;

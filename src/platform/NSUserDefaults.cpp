@@ -38,9 +38,7 @@ bool holdsNull(const Value& v) {
 fs::path preferencesFile() {
   const fs::path& root = Home::current().root();
   std::string id = NSBundle::main().identifier();
-  if (root.empty() || id.empty() || id.find('/') != std::string::npos || id == "." || id == "..") {
-    return {};
-  }
+  if (root.empty() || !Home::canNameDirectory(id)) return {};
   return Home::current().preferences() / (id + ".plist");
 }
 

@@ -139,7 +139,6 @@ class SettingKey {
     if (index_ == std::size(kSettingRows)) throw "not a key of kSettingRows";
   }
   const SettingRow& row() const { return kSettingRows[index_]; }
-  std::string name() const { return std::string(row().key); }
 
  private:
   size_t index_;

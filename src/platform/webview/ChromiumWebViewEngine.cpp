@@ -414,9 +414,9 @@ std::string hostOf(const std::string& url) {
     auto parts = splitURL(url);
     return parts ? parts->scheme + "://" + parts->host : url;
   }
-  std::string scheme = asciiLowercase(parsed->scheme().value_or(""));
-  int port = parsed->port().value_or(scheme == "https" ? 443 : 80);
-  return scheme + "://" + asciiLowercase(*parsed->host()) + ":" + std::to_string(port);
+  int port = effectivePort(*parsed).value_or(80);
+  return asciiLowercase(parsed->scheme().value_or("")) + "://" + asciiLowercase(*parsed->host()) +
+         ":" + std::to_string(port);
 }
 
 // A request of the page other than its main frame's document: fetched by the HTTP engine, within

@@ -76,6 +76,7 @@ class PipeBrowser : public DevToolsBrowser {
   void dispatch(const std::string& text);
   void markDead();
   void noteExit();
+  void killAndReap();
   void setEndReason(const std::string& reason);
   bool makeProfile(std::string* error);
   void removeProfile();
@@ -398,13 +399,7 @@ void PipeBrowser::stop() {
     std::lock_guard<std::mutex> lock(processMutex_);
     if (pid_ > 0 && !reaped_) {
       setEndReason("it was shut down");
-      // Nothing of the browser's is kept (its profile is a temporary folder), so it need not
-      // close cleanly: the whole group goes at once and the host's exit is not held up.
-      kill(-pid_, SIGKILL);
-      kill(pid_, SIGKILL);
-      while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-      }
-      reaped_ = true;
+      killAndReap();
     }
   }
   {
@@ -446,6 +441,12 @@ void PipeBrowser::noteExit() {
              info.si_pid == pid_;
   }
   setEndReason(exited ? describeExit(info) : "it closed its pipe");
+  killAndReap();
+}
+
+// With processMutex_ held. Nothing of the browser's is kept (its profile is a temporary folder),
+// so it need not close cleanly: the whole group goes at once and the host's exit is not held up.
+void PipeBrowser::killAndReap() {
   kill(-pid_, SIGKILL);
   kill(pid_, SIGKILL);
   while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
