@@ -54,11 +54,6 @@ std::shared_ptr<platform::Reachability> probeMonitor() {
   return platform::Reachability::reachabilityWithHostName(loginProbeHost());
 }
 
-bool sameOrigin(const std::optional<platform::NSURL>& a, const std::string& b) {
-  auto ub = platform::NSURL::URLWithString(b);
-  return a && ub && platform::sameOrigin(*a, *ub);
-}
-
 // A URL's origin alone: its path and query may carry what a log must not.
 std::string originText(const std::optional<platform::NSURL>& url) {
   if (!url || !url->scheme() || !url->host()) return "(no origin)";
@@ -276,9 +271,12 @@ std::optional<VMLogin::Recognised> VMLogin::recogniseLoginResult(const std::stri
 }
 
 bool VMLogin::isFromLoginService(const platform::UIWebView& webView) {
+  auto page = webView.navigationSourceURL();
+  if (page && (platform::sameOrigin(*page, loginPageURL()) ||
+               platform::sameOrigin(*page, loginResultURL())))
+    return true;
   std::optional<platform::NSURL> source;
-  if (auto url = webView.navigationSourceURL()) source = platform::NSURL::URLWithString(*url);
-  if (sameOrigin(source, loginPageURL()) || sameOrigin(source, loginResultURL())) return true;
+  if (page) source = platform::NSURL::URLWithString(*page);
   NSLog("login result from a page of another origin ignored: %s", originText(source).c_str());
   return false;
 }

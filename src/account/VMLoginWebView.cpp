@@ -140,10 +140,7 @@ std::string scriptSafeText(std::string_view json) {
 
 bool VMLoginWebView::isOnLoginPage() const {
   auto page = navigationSourceURL();
-  if (!page) return false;
-  auto current = platform::NSURL::URLWithString(*page);
-  auto login = platform::NSURL::URLWithString(loginPageURL());
-  return current && login && platform::sameOrigin(*current, *login);
+  return page && platform::sameOrigin(*page, loginPageURL());
 }
 
 bool VMLoginWebView::handleRequest(const platform::NSURLRequest& request) {

@@ -44,10 +44,7 @@ double floatValue(const std::string& text) {
 }
 
 bool sameOriginAs(const std::string& a, const std::optional<std::string>& b) {
-  if (!b) return false;
-  auto ua = platform::NSURL::URLWithString(a);
-  auto ub = platform::NSURL::URLWithString(*b);
-  return ua && ub && platform::sameOrigin(*ua, *ub);
+  return b && platform::sameOrigin(a, *b);
 }
 
 }  // namespace

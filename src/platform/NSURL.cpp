@@ -144,4 +144,10 @@ bool sameOrigin(const NSURL& a, const NSURL& b) {
          equalsIgnoringCase(*a.host(), *b.host()) && port == effectivePort(b);
 }
 
+bool sameOrigin(const std::string& a, const std::string& b) {
+  auto ua = NSURL::URLWithString(a);
+  auto ub = NSURL::URLWithString(b);
+  return ua && ub && sameOrigin(*ua, *ub);
+}
+
 }  // namespace platform

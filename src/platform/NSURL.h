@@ -53,5 +53,7 @@ std::optional<int> effectivePort(const NSURL& url);
 // Same scheme and host (letter case aside) and the same effective port; URLs without a scheme,
 // a host or a port (named or default) have no origin and match nothing.
 bool sameOrigin(const NSURL& a, const NSURL& b);
+// The same for two texts; a text that is not a URL matches nothing.
+bool sameOrigin(const std::string& a, const std::string& b);
 
 }  // namespace platform
